@@ -1,0 +1,57 @@
+// Address splitting, document names and request-line encoding.
+#include "net/http/UrlParts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using http::SplitAddress;
+
+TEST(UrlParts, SplitsAddresses) {
+  struct {
+    std::string url, proto, user, pass, host, port, path;
+  } cases[] = {
+      {"http://example.com/a/b?c=d", "http", "", "", "example.com", "", "/a/b?c=d"},
+      {"HTTP://Example.com:8080", "http", "", "", "Example.com", "8080", ""},
+      {"https://u:p@host:81/x", "https", "u", "p", "host", "81", "/x"},
+      {"http://u@a@host/x", "http", "u@a", "", "host", "", "/x"},
+      {"http://host?q=1", "http", "", "", "host", "", "?q=1"},
+      {"/only/path", "http", "", "", "", "", "/only/path"},
+      {"http:/x/y", "http", "", "", "", "", "/x/y"},
+      {"host.com/p", "", "", "", "host.com", "", "/p"},
+      {"ht tp://host/p", "http", "", "", "ht tp", "", "//host/p"},
+  };
+  for (const auto& c : cases) {
+    auto p = SplitAddress(c.url);
+    EXPECT_EQ(p.Proto, c.proto) << c.url;
+    EXPECT_EQ(p.User, c.user) << c.url;
+    EXPECT_EQ(p.Pass, c.pass) << c.url;
+    EXPECT_EQ(p.Host, c.host) << c.url;
+    EXPECT_EQ(p.Port, c.port) << c.url;
+    EXPECT_EQ(p.Path, c.path) << c.url;
+  }
+}
+
+TEST(UrlParts, RelativeDotAddressesUseThePreviousPath) {
+  EXPECT_EQ(SplitAddress("./c", "/a/b/x.htm?q").Path, "/a/b/c");
+  EXPECT_EQ(SplitAddress("../c", "/a/b/x.htm").Path, "/a/c");
+  EXPECT_EQ(SplitAddress("../../../c", "/a/b/x.htm").Path, "/c");
+}
+
+TEST(UrlParts, DocumentNames) {
+  EXPECT_EQ(http::DocumentNameFromPath("/dir/name.flv?x=1/2"), "name.flv");
+  EXPECT_EQ(http::DocumentNameFromPath("/"), "document.htm");
+  EXPECT_EQ(http::DocumentNameFromPath(""), "document.htm");
+  EXPECT_EQ(http::DocumentNameFromPath("/dir/?a"), "document.htm");
+  EXPECT_EQ(http::DocumentNameFromPath("/" + std::string(300, 'n')).size(), 255u);
+}
+
+TEST(UrlParts, RequestTargetNeverCarriesLineBreaksOrBlanks) {
+  EXPECT_EQ(http::EncodeRequestTarget("/a b\r\nHost: evil?x=%41\x7f\xc3\xa9"),
+            "/a%20b%0D%0AHost:%20evil?x=%41%7F%C3%A9");
+  EXPECT_TRUE(http::IsValidHostText("example.com"));
+  EXPECT_FALSE(http::IsValidHostText("example.com\r\nX: y"));
+  EXPECT_FALSE(http::IsValidHostText("a b"));
+}
+
+}  // namespace
