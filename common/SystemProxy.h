@@ -14,15 +14,15 @@ constexpr std::size_t kMaxProxyValue = 1024;
 // A proxy as the environment gives it ("host:port", "http://user:password@host:port/", "host") as
 // a list entry "host:port", with port 80 when none is given; empty when the value cannot serve plain
 // web requests (another scheme, an IPv6 address, a bad port, characters a list entry cannot hold).
-std::string ProxyListEntry(const std::string& value);
+std::string proxyListEntry(const std::string& value);
 
 // The proxy for `protocol` in a list text: the entry after "protocol=" (up to the next ";") in a
 // per-protocol list, or the whole text of a single-proxy list, split at its first ":" into host and
 // port (0 when the rest is not a port number). A per-protocol list without an entry for `protocol`
 // gives no proxy.
-ProxyAddress FindProxyInList(const std::string& list, const std::string& protocol);
+ProxyAddress findProxyInList(const std::string& list, const std::string& protocol);
 
 // The no_proxy value ("a.example, .b.example 10.0.0.0/8") as a bypass list text "a.example;.b.example;...".
-std::string BypassListFromValue(const std::string& value);
+std::string bypassListFromValue(const std::string& value);
 
 }  // namespace common
