@@ -1,10 +1,20 @@
 // The system proxy: environment values as list entries, the list text forms, the environment read on
-// every call, and the no_proxy host rules.
+// every call, the no_proxy host rules, the SOCKS proxy of all_proxy, and downloads through microsocks
+// and dante's server named there, as the download window runs them.
+#include "LocalServers.h"
 #include "ProxyEnvironment.h"
+#include "ScriptedPeer.h"
 
 #include "common/SystemProxy.h"
+#include "download/DownloadRequest.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -127,6 +137,208 @@ TEST(SystemProxy, NoProxyHosts) {
   EXPECT_TRUE(common::isProxyBypassed("[::1]:80", "[::1]"));
   EXPECT_TRUE(common::isProxyBypassed("::1", "::1"));
   EXPECT_FALSE(common::isProxyBypassed("", "localhost"));
+}
+
+TEST(SystemProxy, SocksProxyFromAllProxyValues) {
+  const struct {
+    const char* value;
+    const char* level;
+    const char* host;
+    int port;
+    const char* user;
+    const char* password;
+  } cases[] = {
+      {"socks5://127.0.0.1:1080", "5", "127.0.0.1", 1080, "", ""},
+      {"socks5h://proxy.example:9050/", "5", "proxy.example", 9050, "", ""},
+      {"SOCKS4://proxy.example:1081", "4", "proxy.example", 1081, "", ""},
+      {"socks4a://proxy.example", "4A", "proxy.example", 1080, "", ""},  // no port: 1080
+      {"socks5://me:se%40cret%3A1@proxy.example:1080", "5", "proxy.example", 1080, "me", "se@cret:1"},
+      {"socks5://only-user@proxy.example:1080", "5", "proxy.example", 1080, "only-user", ""},
+      {"socks5://a%zz@proxy.example:1", "5", "proxy.example", 1, "a%zz", ""},  // no escape: kept
+      {"  socks5://proxy.example:1080  ", "5", "proxy.example", 1080, "", ""},
+      {"http://proxy.example:3128", "", "", 0, "", ""},  // a web proxy is not a SOCKS one
+      {"proxy.example:1080", "", "", 0, "", ""},         // no scheme
+      {"socks6://proxy.example:1080", "", "", 0, "", ""},
+      {"socks5://[::1]:1080", "", "", 0, "", ""},
+      {"socks5://proxy.example:0", "", "", 0, "", ""},
+      {"socks5://proxy.example:65536", "", "", 0, "", ""},
+      {"socks5://:1080", "", "", 0, "", ""},
+      {"", "", "", 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const common::SocksProxy proxy = common::socksProxyFromValue(c.value);
+    EXPECT_EQ(proxy.level, c.level);
+    EXPECT_EQ(proxy.host, c.host);
+    EXPECT_EQ(proxy.port, c.port);
+    EXPECT_EQ(proxy.user, c.user);
+    EXPECT_EQ(proxy.password, c.password);
+  }
+  EXPECT_EQ(common::socksProxyFromValue("socks5://" + std::string(common::kMaxProxyValue, 'a')).level, "");
+
+  download_test::ProxyEnvironment env;
+  EXPECT_EQ(common::systemSocksProxy().level, "");
+  env.set("ALL_PROXY", "socks4://upper.example:1");
+  EXPECT_EQ(common::systemSocksProxy().host, "upper.example");
+  env.set("all_proxy", "socks5h://lower.example:2");  // the lower-case name wins
+  EXPECT_EQ(common::systemSocksProxy().host, "lower.example");
+  EXPECT_EQ(common::systemSocksProxy().port, 2);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class NoView final : public download::RequestView {
+ public:
+  void showPanel(download::Panel) override {}
+  void showUrl(const std::string&) override {}
+  void centreOnOwner() override {}
+  void showDownloadName(const std::string&) override {}
+  void showDownloadBar(std::int64_t, std::int64_t) override {}
+  void showDownloadDetails(const std::string&, const std::string&, const std::string&) override {}
+  void showConvertName(const std::string&) override {}
+  void showConvertProgress(int, const std::string&, const std::string&) override {}
+  void closeWindow(int) override {}
+};
+
+// Downloads through the SOCKS proxy that all_proxy names, as the download window starts a download.
+class SocksDownload : public ::testing::Test {
+ protected:
+  SocksDownload() : video_(std::string(300000, 'v') + "end"), nginx_(served_.path()) {
+    served_.write("clip.flv", video_);
+  }
+
+  // Downloads `url` with all_proxy set to `allProxy`; the request afterwards, for its client's settings.
+  std::unique_ptr<download::DownloadRequest> download(const std::string& allProxy, const std::string& url) {
+    env_.set("all_proxy", allProxy.c_str());
+    auto request = std::make_unique<download::DownloadRequest>(
+        download::ConversionRequest{
+            {"http://www.youtube.com/watch?v=abc"}, download::RequestMode::DownloadOnly, ".mp3", ""},
+        out_.path(), view_);
+    request->downloadUrl = url;
+    request->fileName = "clip.flv";
+    request->startDownload();
+    return request;
+  }
+  std::string video(std::uint16_t port, const std::string& host = "127.0.0.1") const {
+    return "http://" + host + ":" + std::to_string(port) + "/clip.flv";
+  }
+  std::string downloaded() const { return readFile(out_.file("clip.flv")); }
+
+  download_test::ProxyEnvironment env_;
+  testing_support::TempDir served_, out_;
+  std::string video_;
+  httptest::NginxServer nginx_;
+  NoView view_;
+};
+
+TEST_F(SocksDownload, ThroughMicrosocks) {
+  ASSERT_TRUE(nginx_.ready());
+  httptest::Microsocks open;
+  httptest::Microsocks locked("clip", "pa:ss@word");
+  ASSERT_TRUE(open.ready());
+  ASSERT_TRUE(locked.ready());
+  const std::string at = "@127.0.0.1:";
+  const struct {
+    const char* name;
+    std::string allProxy;
+    std::string host;  // of the video's address; "localhost" only the proxy looks up
+    net::SocksAuthentication authentication;
+  } cases[] = {
+      {"socks5", "socks5://127.0.0.1:" + std::to_string(open.port()), "127.0.0.1",
+       net::SocksAuthentication::None},
+      {"socks5h with a name", "socks5h://127.0.0.1:" + std::to_string(open.port()), "localhost",
+       net::SocksAuthentication::None},
+      {"user and password", "socks5://clip:pa%3Ass%40word" + at + std::to_string(locked.port()), "localhost",
+       net::SocksAuthentication::UserCode},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::ScriptedDialogs dialogs;  // none expected
+    auto request = download(c.allProxy, video(nginx_.port(), c.host));
+    EXPECT_EQ(request->httpClient.socksServer, "127.0.0.1");
+    EXPECT_EQ(request->httpClient.socksLevel, "5");
+    EXPECT_EQ(request->httpClient.socksAuthentication, c.authentication);
+    EXPECT_EQ(request->httpClient.statusCode(), 200) << request->httpClient.statusText();
+    EXPECT_TRUE(downloaded() == video_);
+  }
+
+  testing_support::ScriptedDialogs dialogs;
+  dialogs.answer(platform::ModalResult::Ok);
+  auto request = download("socks5://clip:wrong" + at + std::to_string(locked.port()), video(nginx_.port()));
+  EXPECT_EQ(request->httpClient.statusText(), "SOCKS proxy: socks authentication failed (Error #20015)");
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_NE(dialogs.shown()[0].text.find("socks authentication failed"), std::string::npos)
+      << dialogs.shown()[0].text;
+  EXPECT_FALSE(std::filesystem::exists(out_.file("clip.flv")));
+}
+
+TEST_F(SocksDownload, ThroughDanteWithItsReasons) {
+  ASSERT_TRUE(nginx_.ready());
+  const std::uint16_t blocked = testing_support::ScriptedPeer::unusedPort();
+  httptest::DanteServer dante(blocked);
+  ASSERT_TRUE(dante.ready()) << dante.log();
+  const std::string proxy = "127.0.0.1:" + std::to_string(dante.port());
+  const struct {
+    const char* name;
+    std::string allProxy;
+    std::string url;
+    std::string failure;  // the client's status text; empty when the video arrives
+    std::string level;
+  } cases[] = {
+      {"socks4", "socks4://" + proxy, video(nginx_.port()), "", "4"},
+      {"socks5", "socks5://" + proxy, video(nginx_.port()), "", "5"},
+      {"socks5h with a name", "socks5h://" + proxy, video(nginx_.port(), "localhost"), "", "5"},
+      {"ruled out", "socks5://" + proxy, video(blocked),
+       "SOCKS proxy: connection not allowed by ruleset (Error #20005)", "5"},
+      {"nobody there", "socks5://" + proxy, video(testing_support::ScriptedPeer::unusedPort()),
+       "SOCKS proxy: connection refused (Error #20008)", "5"},
+      {"socks4 nobody there", "socks4://" + proxy, video(testing_support::ScriptedPeer::unusedPort()),
+       "SOCKS proxy: request rejected or failed (Error #20016)", "4"},
+      {"no proxy there", "socks5://127.0.0.1:" + std::to_string(testing_support::ScriptedPeer::unusedPort()),
+       video(nginx_.port()), "can't reach the SOCKS proxy: Connection refused (Error #10061)", "5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::ScriptedDialogs dialogs;
+    if (!c.failure.empty()) dialogs.answer(platform::ModalResult::Ok);
+    auto request = download(c.allProxy, c.url);
+    EXPECT_EQ(request->httpClient.socksLevel, c.level);
+    if (c.failure.empty()) {
+      EXPECT_EQ(request->httpClient.statusCode(), 200) << request->httpClient.statusText();
+      EXPECT_TRUE(downloaded() == video_);
+    } else {
+      EXPECT_EQ(request->httpClient.statusText(), c.failure);
+      ASSERT_EQ(dialogs.shown().size(), 1u);
+      EXPECT_NE(dialogs.shown()[0].text.find(c.failure.substr(0, c.failure.find(" (Error"))),
+                std::string::npos)
+          << dialogs.shown()[0].text;
+    }
+  }
+}
+
+TEST_F(SocksDownload, NoProxyAndAWebProxyComeFirst) {
+  ASSERT_TRUE(nginx_.ready());
+  const std::string nobody =
+      "socks5://127.0.0.1:" + std::to_string(testing_support::ScriptedPeer::unusedPort());
+  testing_support::ScriptedDialogs dialogs;  // none expected
+  env_.set("no_proxy", "127.0.0.0/8");
+  auto direct = download(nobody, video(nginx_.port()));
+  EXPECT_EQ(direct->httpClient.socksServer, "");
+  EXPECT_TRUE(downloaded() == video_);
+
+  env_.set("no_proxy", nullptr);
+  httptest::TinyProxy web;
+  ASSERT_TRUE(web.ready());
+  env_.set("http_proxy", ("127.0.0.1:" + std::to_string(web.port())).c_str());
+  auto proxied = download(nobody, video(nginx_.port()));
+  EXPECT_EQ(proxied->httpClient.proxy, "127.0.0.1");
+  EXPECT_EQ(proxied->httpClient.socksServer, "");
+  EXPECT_TRUE(downloaded() == video_);
 }
 
 }  // namespace
