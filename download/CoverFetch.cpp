@@ -1,7 +1,7 @@
 #include "download/CoverFetch.h"
 
 #include "common/Text.h"
-#include "download/ClientProxy.h"
+#include "download/JobClientSettings.h"
 #include "download/StreamCookies.h"
 #include "platform/browser/WebEngineModule.h"
 #include "resources/Translations.h"
@@ -39,31 +39,7 @@ class CoverFetch::CappedStream final : public http::Stream {
 };
 
 CoverFetch::CoverFetch() {
-  client_.agent = "Mozilla/5.0 (compatible)";
-  client_.accept = "image/jpeg, image/png, image/webp, image/*";
-  client_.setRequestVer("1.1");
-  client_.followRelocation = true;
-  client_.locationChangeMaxCount = 5;
-  client_.onRequestDone = [this](http::HttpClient*, http::RequestType, std::uint16_t) {
-    if (running_) onRequestDone();
-  };
-  client_.onHeaderEnd = [this](http::HttpClient*) { onHeaderEnd(); };
-  client_.onDocData = [this](http::HttpClient*, const char*, int) {
-    if (running_ && body_ && body_->overflowed() && !tooLarge_) {
-      tooLarge_ = true;
-      client_.abort();
-    }
-  };
-  // The browser profile's cookies for the picture's own address (a relocation gets those of its host).
-  client_.onBeforeHeaderSend = [this](http::HttpClient*, const std::string& method,
-                                      std::vector<std::string>& lines) {
-    if (!running_ || method == "CONNECT") return;
-    const std::int64_t now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    const std::string cookies = cookieHeaderFor(platform::engineCookies(), client_.location(), now);
-    if (!cookies.empty()) lines.push_back("Cookie: " + cookies);
-  };
+  client_.setListener(this);
   timeLimit_.setSingleShot(true);
   QObject::connect(&timeLimit_, &QTimer::timeout, [this] {
     timedOut_ = true;
@@ -73,23 +49,21 @@ CoverFetch::CoverFetch() {
 
 CoverFetch::~CoverFetch() {
   stop();
-  client_.onRequestDone = nullptr;
-  client_.onHeaderEnd = nullptr;
-  client_.onDocData = nullptr;
-  client_.onBeforeHeaderSend = nullptr;
 }
 
 void CoverFetch::start(const std::string& url, Done done) {
   running_ = true;
   tooLarge_ = timedOut_ = false;
   done_ = std::move(done);
-  client_.url = url;
-  useSystemProxy(client_);  // the same proxy as the video's download
+  http::Request request;
+  request.method = http::RequestType::Get;
+  request.url = http::Url::parse(url);
+  client_.setSettings(jobClientSettings(JobClient::Cover, request.url));  // the same proxy as the video's
   body_ = std::make_unique<CappedStream>();
   client_.setReceiveStream(body_.get());
   timeLimit_.start(kTimeLimitMs);
   try {
-    client_.getAsync();
+    client_.start(std::move(request));
   } catch (const std::exception& error) {
     client_.setReceiveStream(nullptr);
     finish({.fetched = false, .picture = {}, .failure = error.what()});
@@ -106,8 +80,25 @@ void CoverFetch::stop() {
   body_.reset();
 }
 
+void CoverFetch::bodyData(const char* /*data*/, int /*length*/) {
+  if (running_ && body_ && body_->overflowed() && !tooLarge_) {
+    tooLarge_ = true;
+    client_.abort();
+  }
+}
+
+// The browser profile's cookies for the picture's own address (a relocation gets those of its host).
+void CoverFetch::beforeHeaderSend(const std::string& method, std::vector<std::string>& lines) {
+  if (!running_ || method == "CONNECT") return;
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  const std::string cookies = cookieHeaderFor(platform::engineCookies(), client_.location(), now);
+  if (!cookies.empty()) lines.push_back("Cookie: " + cookies);
+}
+
 // A picture announced as larger than the cap is not fetched at all.
-void CoverFetch::onHeaderEnd() {
+void CoverFetch::headerEnd() {
   if (!running_) return;
   const int status = client_.statusCode();
   if (status >= 300 && status <= 399) return;
@@ -117,7 +108,8 @@ void CoverFetch::onHeaderEnd() {
   }
 }
 
-void CoverFetch::onRequestDone() {
+void CoverFetch::requestDone(http::RequestType /*type*/, std::uint16_t /*error*/) {
+  if (!running_) return;
   timeLimit_.stop();
   client_.setReceiveStream(nullptr);
   const int status = client_.statusCode();

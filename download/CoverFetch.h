@@ -5,6 +5,7 @@
 #pragma once
 
 #include "net/http/HttpClient.h"
+#include "net/http/HttpClientListener.h"
 #include "net/http/Stream.h"
 
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace download {
 
@@ -23,7 +25,7 @@ struct CoverResult {
   std::string failure{};  // when not: why, in a few words
 };
 
-class CoverFetch {
+class CoverFetch : private http::HttpClientListener {
  public:
   static constexpr std::int64_t kMaxPictureBytes = 10 * 1024 * 1024;
   static constexpr int kTimeLimitMs = 30 * 1000;
@@ -31,11 +33,12 @@ class CoverFetch {
   using Done = std::function<void(CoverResult result)>;
 
   CoverFetch();
-  ~CoverFetch();
+  ~CoverFetch() override;
   CoverFetch(const CoverFetch&) = delete;
   CoverFetch& operator=(const CoverFetch&) = delete;
 
-  // Fetches `url`; `done` is called once, from the event loop, unless stop() comes first.
+  // Fetches the picture at `url` (parsed here, once); `done` is called once, from the event loop, unless
+  // stop() comes first.
   void start(const std::string& url, Done done);
   // Ends the request at once; nothing is reported afterwards.
   void stop();
@@ -43,8 +46,11 @@ class CoverFetch {
  private:
   class CappedStream;
 
-  void onRequestDone();
-  void onHeaderEnd();
+  // http::HttpClientListener: what the client tells of the request.
+  void requestDone(http::RequestType type, std::uint16_t error) override;
+  void headerEnd() override;
+  void bodyData(const char* data, int length) override;
+  void beforeHeaderSend(const std::string& method, std::vector<std::string>& lines) override;
   void finish(CoverResult result);
 
   http::HttpClient client_{"coverClient"};

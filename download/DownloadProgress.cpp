@@ -10,33 +10,10 @@
 #include <cstdio>
 
 namespace download {
-namespace {
 
-constexpr const char* kLengthField = "Content-Length:";
-
-// A decimal number of at most 18 digits (so it fits in 64 bits); -1 for anything else.
-std::int64_t decimalValue(const std::string& text) {
-  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
-    return -1;
-  return std::stoll(text);
-}
-
-}  // namespace
-
-bool DownloadProgress::onHeaderLines(const std::vector<std::string>& headerLines) {
+bool DownloadProgress::onHeaders(const http::ResponseHeaders& headers) {
   // A reply of its own, such as the final one after a relocation, brings its own length or none.
-  total = -1;
-  totalSizeText.clear();
-  for (const std::string& line : headerLines) {
-    if (line.compare(0, 15, kLengthField) != 0) continue;
-    const std::size_t blank = line.find(' ');
-    const std::int64_t length = blank == std::string::npos ? -1 : decimalValue(line.substr(blank + 1));
-    if (length >= 0) {
-      total = length;
-      totalSizeText = common::formatKilobytes(length) + " KB";
-    }
-    break;
-  }
+  setTotal(headers.exactCaseContentLength());
   return total >= 0;
 }
 

@@ -1,11 +1,12 @@
-// What the download panel shows of a running download, worked out from the HTTP client's header lines
+// What the download panel shows of a running download, worked out from the HTTP client's response header
 // and body byte count: the total size, the size received, and the speed and time remaining sampled
 // over intervals of at least two seconds.
 #pragma once
 
+#include "net/http/ResponseHeaders.h"
+
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace download {
 
@@ -22,10 +23,10 @@ class DownloadProgress {
   std::string timeLeftText;      // "01:02:05"
 
   void reset() { *this = DownloadProgress(); }
-  // After each header line, with the lines of the reply being received: takes the total from the
-  // first "Content-Length:" line (that letter case only) whose value is a decimal number; without
+  // After each header line, with the header of the reply being received: takes the total from its
+  // exact-case "Content-Length:" line (http::ResponseHeaders::exactCaseContentLength); without a usable
   // one the total is unknown again. True when the total is known.
-  bool onHeaderLines(const std::vector<std::string>& headerLines);
+  bool onHeaders(const http::ResponseHeaders& headers);
   // The total is known otherwise (the whole video's size, when a reply brings only its rest).
   void setTotal(std::int64_t length);
   // After each piece of body bytes, with `received` bytes so far at `nowMs` (a monotonic clock that is

@@ -203,7 +203,7 @@ void Job::startDownload() {
     download_->setStartOverNotice([this] { onPartEmptied(); });
   }
   download_->start(
-      {.url = stream_.url,
+      {.url = http::Url::parse(stream_.url),
        .videoPath = videoPath_,
        .headers = stream_.headers,
        .chunkSize = stream_.chunkSize},

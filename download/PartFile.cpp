@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -61,30 +62,17 @@ std::int64_t number(const std::string& text) {
   return std::stoll(text);
 }
 
-// The value of the first header field named `name` (lower case); nullptr when there is none.
-const std::string* fieldValue(const std::vector<std::string>& headerLines, const std::string& name,
-                              std::string& value) {
-  for (std::size_t i = 1; i < headerLines.size(); ++i) {
-    const std::string& line = headerLines[i];
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos || common::lowerAscii(line.substr(0, colon)) != name) continue;
-    value = common::trim(line.substr(colon + 1), common::Trim::SpacesAndTabs);
-    return &value;
-  }
-  return nullptr;
-}
-
 struct ContentRange {
   std::int64_t first = -1, last = -1, total = -1;  // -1 where the field holds "*" or nothing usable
 };
 
 // "bytes A-B/T" or "bytes */T".
-ContentRange contentRangeOf(const std::vector<std::string>& headerLines) {
+ContentRange contentRangeOf(const http::ResponseHeaders& headers) {
   ContentRange range;
-  std::string value;
-  if (fieldValue(headerLines, "content-range", value) == nullptr) return range;
-  if (common::lowerAscii(value.substr(0, 6)) != "bytes ") return range;
-  const std::string rangeText = common::trim(value.substr(6), common::Trim::SpacesAndTabs);
+  const std::optional<std::string> value = headers.first("content-range");
+  if (!value) return range;
+  if (common::lowerAscii(value->substr(0, 6)) != "bytes ") return range;
+  const std::string rangeText = common::trim(value->substr(6), common::Trim::SpacesAndTabs);
   const std::size_t slash = rangeText.find('/');
   if (slash == std::string::npos) return range;
   range.total = number(common::trim(rangeText.substr(slash + 1), common::Trim::SpacesAndTabs));
@@ -112,25 +100,24 @@ static_assert(std::char_traits<char>::length(kInfoEnding) + std::char_traits<cha
 
 }  // namespace
 
-VideoValidators validatorsOf(const std::vector<std::string>& headerLines) {
+VideoValidators validatorsOf(const http::ResponseHeaders& headers) {
   VideoValidators validators;
-  std::string value;
-  const ContentRange range = contentRangeOf(headerLines);
+  const ContentRange range = contentRangeOf(headers);
   if (range.total >= 0) {
     validators.total = range.total;
-  } else if (fieldValue(headerLines, "content-length", value) != nullptr) {
-    validators.total = number(value);
+  } else if (const std::optional<std::string> length = headers.first("content-length")) {
+    validators.total = number(*length);
   }
-  if (fieldValue(headerLines, "etag", value) != nullptr) validators.etag = value;
-  if (fieldValue(headerLines, "last-modified", value) != nullptr) validators.lastModified = value;
+  validators.etag = headers.first("etag").value_or("");
+  validators.lastModified = headers.first("last-modified").value_or("");
   return validators;
 }
 
 RangeReply checkRangeReply(std::int64_t from, const VideoValidators& before, int status,
-                           const std::vector<std::string>& headerLines) {
+                           const http::ResponseHeaders& headers) {
   if (status == 206) {
     if (from <= 0) return RangeReply::NotVideo;  // a part that was not asked for
-    const ContentRange range = contentRangeOf(headerLines);
+    const ContentRange range = contentRangeOf(headers);
     // A video whose size was not said (a body that ran until the connection's end) is recognised by its
     // validators alone, and its size is the reply's.
     const bool sizeKnown = before.total > 0;
@@ -139,11 +126,9 @@ RangeReply checkRangeReply(std::int64_t from, const VideoValidators& before, int
     if (total <= from || range.total != total || range.first != from || range.last != total - 1)
       return RangeReply::StartOverAnew;
     // A body of another length than the range it names would grow the video past its size.
-    std::string length;
-    if (fieldValue(headerLines, "content-length", length) != nullptr &&
-        number(length) != range.last - range.first + 1)
-      return RangeReply::StartOverAnew;
-    const VideoValidators now = validatorsOf(headerLines);
+    const std::optional<std::string> length = headers.first("content-length");
+    if (length && number(*length) != range.last - range.first + 1) return RangeReply::StartOverAnew;
+    const VideoValidators now = validatorsOf(headers);
     if (!before.etag.empty() && now.etag != before.etag) return RangeReply::StartOverAnew;
     if (!before.lastModified.empty() && now.lastModified != before.lastModified)
       return RangeReply::StartOverAnew;

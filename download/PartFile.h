@@ -9,9 +9,10 @@
 // over from byte 0.
 #pragma once
 
+#include "net/http/ResponseHeaders.h"
+
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace download {
 
@@ -25,8 +26,8 @@ struct VideoValidators {
 };
 
 // The validators of a 200 reply (total from its Content-Length) or a 206 reply (total from its
-// Content-Range), read from its header lines (status line first). Field names in any letter case.
-VideoValidators validatorsOf(const std::vector<std::string>& headerLines);
+// Content-Range), read from its header.
+VideoValidators validatorsOf(const http::ResponseHeaders& headers);
 
 // What a reply to a request means for the part.
 enum class RangeReply {
@@ -43,7 +44,7 @@ enum class RangeReply {
 // Content-Length (when there is one) of exactly those bytes, and with the same ETag and Last-Modified as
 // `before` wherever `before` has them.
 RangeReply checkRangeReply(std::int64_t from, const VideoValidators& before, int status,
-                           const std::vector<std::string>& headerLines);
+                           const http::ResponseHeaders& headers);
 
 class PartFile {
  public:

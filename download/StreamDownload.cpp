@@ -2,7 +2,7 @@
 
 #include "common/Files.h"
 #include "common/Text.h"
-#include "download/ClientProxy.h"
+#include "download/JobClientSettings.h"
 #include "download/StreamCookies.h"
 #include "net/http/UrlParts.h"
 #include "net/socket/SocketErrors.h"
@@ -93,67 +93,36 @@ bool taken(std::optional<RangeReply> reply) {
   return reply == RangeReply::Continue || reply == RangeReply::StartOverHere;
 }
 
-// "Content-Range: bytes FIRST-LAST/TOTAL" of a reply's header lines (the name in any letter case); all -1
-// when there is none or it is not of that form.
+// "Content-Range: bytes FIRST-LAST/TOTAL" of a reply's header; all -1 when there is none or it is not of
+// that form.
 struct PieceRange {
   std::int64_t first = -1, last = -1, total = -1;
 };
-PieceRange pieceRangeOf(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    if (!common::startsWithNoCase(line, "content-range:")) continue;
-    const std::string value = common::trim(line.substr(14), common::Trim::Spaces);
-    long long first = 0, last = 0, total = 0;
-    int used = 0;
-    if (std::sscanf(value.c_str(), "bytes %18lld-%18lld/%18lld%n", &first, &last, &total, &used) == 3 &&
-        static_cast<std::size_t>(used) == value.size() && first >= 0 && last >= first && total > last)
-      return {first, last, total};
-    return {};
-  }
+PieceRange pieceRangeOf(const http::ResponseHeaders& headers) {
+  const std::optional<std::string> value = headers.first("content-range");
+  if (!value) return {};
+  long long first = 0, last = 0, total = 0;
+  int used = 0;
+  if (std::sscanf(value->c_str(), "bytes %18lld-%18lld/%18lld%n", &first, &last, &total, &used) == 3 &&
+      static_cast<std::size_t>(used) == value->size() && first >= 0 && last >= first && total > last)
+    return {first, last, total};
   return {};
 }
 
 }  // namespace
 
 StreamDownload::StreamDownload() {
-  setUpClient();
+  client_.setListener(this);
   retryPause_.setSingleShot(true);
   QObject::connect(&retryPause_, &QTimer::timeout, [this] { startAttempt(); });
 }
 
 StreamDownload::~StreamDownload() {
   stop();
-  client_.onRequestDone = nullptr;
-  client_.onHeaderData = nullptr;
-  client_.onDocData = nullptr;
-  client_.onHeaderEnd = nullptr;
-  client_.onBeforeHeaderSend = nullptr;
-}
-
-void StreamDownload::setUpClient() {
-  client_.agent = "Mozilla/3.0 (compatible)";
-  client_.accept = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
-  client_.setRequestVer("1.0");
-  client_.followRelocation = true;
-  client_.locationChangeMaxCount = 5;
-  client_.noCache = false;
-  client_.multiThreaded = false;
-  client_.localAddr = "0.0.0.0";
-  client_.proxyPort = "80";
-  client_.socksLevel = "5";
-  client_.onHeaderData = [this](http::HttpClient*) { onHeaderData(); };
-  client_.onDocData = [this](http::HttpClient*, const char*, int) { onDocumentData(); };
-  client_.onHeaderEnd = [this](http::HttpClient*) { onHeaderEnd(); };
-  client_.onBeforeHeaderSend = [this](http::HttpClient*, const std::string& method,
-                                      std::vector<std::string>& lines) { onBeforeHeaderSend(method, lines); };
-  client_.onRequestDone = [this](http::HttpClient*, http::RequestType, std::uint16_t) {
-    if (running_) onRequestDone();
-  };
 }
 
 void StreamDownload::setTimeLimits(int connectMs, int handshakeMs, int idleMs) {
-  client_.connectTimeLimitMs = connectMs;
-  client_.handshakeTimeLimitMs = handshakeMs;
-  client_.idleTimeLimitMs = idleMs;
+  timeLimits_ = http::TimeLimits{.connectMs = connectMs, .handshakeMs = handshakeMs, .idleMs = idleMs};
 }
 
 void StreamDownload::start(const DownloadOrder& order, Progress progress, Done done) {
@@ -165,9 +134,12 @@ void StreamDownload::start(const DownloadOrder& order, Progress progress, Done d
   chunkSize_ = order.chunkSize > 0 ? order.chunkSize : 0;
   wholeInOneReply_ = false;
   progress_.reset();
-  client_.url = order.url;
-  useSystemProxy(client_);  // the system proxy, unless no_proxy names the stream's host
-  useStreamHeaders(order.headers);
+  url_ = order.url;
+  // The system proxy, unless no_proxy names the stream's host.
+  http::ClientSettings settings = jobClientSettings(JobClient::Stream, url_);
+  if (timeLimits_) settings.limits = *timeLimits_;
+  useStreamHeaders(order.headers, settings);
+  client_.setSettings(std::move(settings));
   part_ = std::make_unique<PartFile>(order.videoPath);
   VideoValidators video;
   const std::int64_t from = part_->resumableBytes(video);
@@ -210,27 +182,29 @@ std::string StreamDownload::stop() {
   return part_->partPath();
 }
 
-// The resolver's request fields go where the client has them, the others after its own (sent by
-// onBeforeHeaderSend, with the part's range and the profile's cookies).
-void StreamDownload::useStreamHeaders(const std::vector<std::pair<std::string, std::string>>& headers) {
+// The resolver's request fields go where the client has them (its settings and the request's fields), the
+// others after its own: its harmless ones with every request (the request's headers), its credentials and
+// cookies judged per request (beforeHeaderSend, with the profile's cookies).
+void StreamDownload::useStreamHeaders(const std::vector<std::pair<std::string, std::string>>& headers,
+                                      http::ClientSettings& settings) {
   std::string cookieField;
+  fields_ = {};
   streamLines_.clear();
   credentialLines_.clear();
-  const http::UrlParts stream = http::splitAddress(client_.url);
-  streamHost_ = common::lowerAscii(stream.host);
-  streamHttps_ = common::lowerAscii(stream.proto) == "https";
+  streamHost_ = common::lowerAscii(url_.host);
+  streamHttps_ = url_.isHttps();
   for (const auto& [name, value] : headers) {
     const std::string lower = common::lowerAscii(name);
     if (lower == "user-agent") {
-      client_.agent = value;
+      settings.agent = value;
     } else if (lower == "accept") {
-      client_.accept = value;
+      settings.accept = value;
     } else if (lower == "referer") {
-      client_.reference = value;
+      fields_.referer = value;
     } else if (lower == "cookie") {
       cookieField = value;
     } else if (lower == "accept-language") {
-      client_.acceptLanguage = value;
+      fields_.acceptLanguage = value;
     } else if (lower == "authorization" || lower == "proxy-authorization") {
       credentialLines_.push_back(name + ": " + value);
     } else {
@@ -252,17 +226,23 @@ void StreamDownload::startAttempt() {
   if (!running_) return;
   if (progress_.sampleTick == 0) progress_.sampleBytes = attempt_.from;  // speed counts new bytes only
   attempt_.sizeBefore = file_->size();
-  // The client would ask again for the range of the last reply it read: the range goes in
-  // onBeforeHeaderSend alone.
-  client_.setContentRangeBegin({});
-  client_.setContentRangeEnd({});
+  http::Request request;
+  request.method = http::RequestType::Get;
+  request.url = url_;
+  request.fields = fields_;
+  request.headers = streamLines_;
+  request.range = attemptRange();
   client_.setReceiveStream(file_.get());
   try {
-    client_.getAsync();
+    client_.start(std::move(request));
   } catch (const std::exception& error) {
     client_.setReceiveStream(nullptr);
     finishAttempts(error.what());
   }
+}
+
+void StreamDownload::requestDone(http::RequestType /*type*/, std::uint16_t /*error*/) {
+  if (running_) onRequestDone();
 }
 
 // The request has ended: the video is whole, or it is continued after a cut, started over, or given up.
@@ -350,7 +330,7 @@ void StreamDownload::finishAttempts(std::string cause) {
   bool complete = cause.empty() && !aborted;
   std::string failure;
   if (!cause.empty()) {
-    const std::string address = client_.location().empty() ? client_.url : client_.location();
+    const std::string address = client_.location().empty() ? url_.text : client_.location();
     failure =
         common::fillIn(resources::translate("StreamDownload", "Unable to download %1: %2"), {address, cause});
   }
@@ -402,22 +382,17 @@ void StreamDownload::finish(DownloadResult result) {
   });
 }
 
-// Every request of a download, a relocated one too, asks for the bytes after those of the part, and carries
-// the browser profile's cookies for its own address (so a relocation to another host gets that host's cookies
-// only), after the resolver's cookie and fields when it gave any: a stream that needs the session the page
-// (or a sign-in) set gets it. The resolver's cookies and Authorization fields belong to the stream's own
-// host: they are judged per request like the profile's, and never follow a relocation to another host or from
-// https to plain http; its harmless fields (agent, languages, referrer, ...) do. A proxy's tunnel request
-// (CONNECT) gets none of these.
-void StreamDownload::onBeforeHeaderSend(const std::string& method, std::vector<std::string>& lines) const {
+// Every request of a download, a relocated one too, asks for the bytes after those of the part (the
+// request's range) and carries the browser profile's cookies for its own address (so a relocation to
+// another host gets that host's cookies only), after the resolver's cookie and fields when it gave any: a
+// stream that needs the session the page (or a sign-in) set gets it. The resolver's cookies and
+// Authorization fields belong to the stream's own host: they are judged per request like the profile's, and
+// never follow a relocation to another host or from https to plain http; its harmless fields (agent,
+// languages, referrer, ...) do, as the request's headers. A proxy's tunnel request (CONNECT) gets none of
+// these.
+void StreamDownload::beforeHeaderSend(const std::string& method, std::vector<std::string>& lines) {
   if (!running_ || method == "CONNECT") return;
-  lines.insert(lines.end(), streamLines_.begin(), streamLines_.end());
   if (toStreamsOwnHost()) lines.insert(lines.end(), credentialLines_.begin(), credentialLines_.end());
-  if (chunkSize_ > 0) {
-    lines.push_back("Range: " + pieceRange());
-  } else if (attempt_.from > 0) {
-    lines.push_back("Range: bytes=" + std::to_string(attempt_.from) + "-");
-  }
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
           .count();
@@ -427,31 +402,43 @@ void StreamDownload::onBeforeHeaderSend(const std::string& method, std::vector<s
   if (!cookies.empty()) lines.push_back("Cookie: " + cookies);
 }
 
+// The bytes the attempt asks for: from the part's end, at most one chunk of them and never past the video's
+// end once its size is known when the video comes in pieces; nothing for a whole video from its start.
+http::ByteRange StreamDownload::attemptRange() const {
+  if (chunkSize_ > 0) {
+    std::int64_t last = attempt_.from + chunkSize_ - 1;
+    if (attempt_.video.total > 0) last = std::min(last, attempt_.video.total - 1);
+    return {.first = attempt_.from, .last = last};
+  }
+  if (attempt_.from > 0) return {.first = attempt_.from, .last = -1};
+  return {};
+}
+
 // The final reply's header is complete, its body not yet written: the part is continued, started over with
 // this body, or kept away from it.
-void StreamDownload::onHeaderEnd() {
+void StreamDownload::headerEnd() {
   if (!running_) return;
   const int status = client_.statusCode();
   if (status >= 300 && status <= 399) return;  // a relocation; a final one is reported afterwards
-  const std::vector<std::string>& lines = client_.headerLines();
+  const http::ResponseHeaders& headers = client_.headers();
   if (chunkSize_ > 0 && !wholeInOneReply_) {
-    judgePiece(status, lines);
+    judgePiece(status, headers);
     return;
   }
-  const RangeReply reply = checkRangeReply(attempt_.from, attempt_.video, status, lines);
+  const RangeReply reply = checkRangeReply(attempt_.from, attempt_.video, status, headers);
   attempt_.reply = reply;
   switch (reply) {
     case RangeReply::Continue:
       if (attempt_.video.total <= 0) {
         // The reply says the size that the first one did not: the part can now be continued later too.
-        attempt_.video.total = validatorsOf(lines).total;
+        attempt_.video.total = validatorsOf(headers).total;
         if (!part_->keepValidators(attempt_.video)) part_->forgetValidators();
       }
       progress_.setTotal(attempt_.video.total);
       report();
       return;
     case RangeReply::StartOverHere:
-      if (startOverHere(lines)) report();
+      if (startOverHere(headers)) report();
       return;
     case RangeReply::StartOverAnew:
       client_.abort();
@@ -462,19 +449,11 @@ void StreamDownload::onHeaderEnd() {
   }
 }
 
-// Header lines are those of the reply being received: after a relocation, only the final reply's length
+// The header is that of the reply being received: after a relocation, only the final reply's length
 // counts.
-void StreamDownload::onHeaderData() {
+void StreamDownload::headerLine() {
   // A piece's length is not the video's: the total of a piece comes from its range (judgePiece).
-  if (running_ && (chunkSize_ == 0 || wholeInOneReply_)) progress_.onHeaderLines(client_.headerLines());
-}
-
-// The bytes from the part's end, at most one chunk of them, and never past the video's end once its size
-// is known.
-std::string StreamDownload::pieceRange() const {
-  std::int64_t last = attempt_.from + chunkSize_ - 1;
-  if (attempt_.video.total > 0) last = std::min(last, attempt_.video.total - 1);
-  return "bytes=" + std::to_string(attempt_.from) + "-" + std::to_string(last);
+  if (running_ && (chunkSize_ == 0 || wholeInOneReply_)) progress_.onHeaders(client_.headers());
 }
 
 bool StreamDownload::morePieces() const {
@@ -485,13 +464,13 @@ bool StreamDownload::morePieces() const {
 // A piece is kept when it is a 206 for exactly the bytes asked for, of the video the earlier pieces came
 // from (the same size, and the same ETag and Last-Modified where they were given). A server that ignores
 // ranges sends the whole video at once, which is taken as it is; other bytes start the video over.
-void StreamDownload::judgePiece(int status, const std::vector<std::string>& lines) {
+void StreamDownload::judgePiece(int status, const http::ResponseHeaders& headers) {
   if (status == 206) {
-    const PieceRange range = pieceRangeOf(lines);
+    const PieceRange range = pieceRangeOf(headers);
     std::int64_t expectedLast = attempt_.from + chunkSize_ - 1;
     const std::int64_t total = attempt_.video.total > 0 ? attempt_.video.total : range.total;
     if (total > 0) expectedLast = std::min(expectedLast, total - 1);
-    const VideoValidators now = validatorsOf(lines);
+    const VideoValidators now = validatorsOf(headers);
     const bool sameVideo =
         attempt_.video.total <= 0 ||
         (range.total == attempt_.video.total &&
@@ -514,15 +493,15 @@ void StreamDownload::judgePiece(int status, const std::vector<std::string>& line
   }
   if (status >= 200 && status <= 299 && attempt_.from == 0) {
     wholeInOneReply_ = true;
-    progress_.onHeaderLines(lines);
+    progress_.onHeaders(headers);
   }
-  const RangeReply reply = checkRangeReply(attempt_.from, attempt_.video, status, lines);
+  const RangeReply reply = checkRangeReply(attempt_.from, attempt_.video, status, headers);
   attempt_.reply = reply;
   switch (reply) {
     case RangeReply::StartOverHere:
       wholeInOneReply_ = true;
-      if (!startOverHere(lines)) return;
-      progress_.onHeaderLines(lines);
+      if (!startOverHere(headers)) return;
+      progress_.onHeaders(headers);
       report();
       return;
     case RangeReply::StartOverAnew:
@@ -536,7 +515,7 @@ void StreamDownload::judgePiece(int status, const std::vector<std::string>& line
 }
 
 // Only the bytes of the video are shown: an error page's body is not.
-void StreamDownload::onDocumentData() {
+void StreamDownload::bodyData(const char* /*data*/, int /*length*/) {
   if (!running_ || !taken(attempt_.reply)) return;
   progress_.onBodyReceived(attempt_.from + client_.receivedCount(), tickCount());
   report();
@@ -548,10 +527,10 @@ void StreamDownload::emptyPart() {
   if (startOverNotice_) startOverNotice_();
 }
 
-// The reply (header `lines`) brings the whole video where a continuation or a piece was asked for: the part
+// The reply (its `headers`) brings the whole video where a continuation or a piece was asked for: the part
 // is emptied and takes the video from its first byte, with the reply's validators. False, with the request
 // aborted and the failure noted, when the part cannot be emptied.
-bool StreamDownload::startOverHere(const std::vector<std::string>& lines) {
+bool StreamDownload::startOverHere(const http::ResponseHeaders& headers) {
   try {
     emptyPart();
   } catch (const http::StreamError& error) {
@@ -560,7 +539,7 @@ bool StreamDownload::startOverHere(const std::vector<std::string>& lines) {
     return false;
   }
   attempt_.from = 0;
-  attempt_.video = validatorsOf(lines);
+  attempt_.video = validatorsOf(headers);
   if (attempt_.video.total <= 0 || !part_->keepValidators(attempt_.video)) {
     // A part of a video of unknown size is no part for a later download; this one may still continue
     // it after a cut, by its validators.

@@ -16,6 +16,9 @@
 #include "download/PartFile.h"
 #include "net/http/FileStream.h"
 #include "net/http/HttpClient.h"
+#include "net/http/HttpClientListener.h"
+#include "net/http/ResponseHeaders.h"
+#include "net/http/UrlParts.h"
 #include "platform/browser/BrowserCookie.h"
 
 #include <QObject>
@@ -33,7 +36,7 @@ namespace download {
 
 // What to download, and where to.
 struct DownloadOrder {
-  std::string url;        // the stream's address
+  http::Url url;          // the stream's address
   std::string videoPath;  // the video file to make in the output folder
   // Request header fields the stream asks for (from the resolver).
   std::vector<std::pair<std::string, std::string>> headers;
@@ -46,7 +49,7 @@ struct DownloadResult {
   std::string failure;  // when failed: what to tell (empty when there is nothing to tell)
 };
 
-class StreamDownload {
+class StreamDownload : private http::HttpClientListener {
  public:
   static constexpr int kCutRetries = 3;
   static constexpr int kRetryPauseMs = 1000;
@@ -55,13 +58,13 @@ class StreamDownload {
   using Done = std::function<void(DownloadResult result)>;
 
   StreamDownload();
-  ~StreamDownload();
+  ~StreamDownload() override;
   StreamDownload(const StreamDownload&) = delete;
   StreamDownload& operator=(const StreamDownload&) = delete;
 
   void setRetryPause(int ms) { retryPauseMs_ = ms; }
-  // The client's time limits (http::HttpClient's connect, handshake and idle limits, in milliseconds);
-  // the product's are the client's own, tests set short ones.
+  // The client's time limits (connect, handshake and idle, in milliseconds, as http::TimeLimits); the
+  // product's are those of jobClientSettings, tests set short ones.
   void setTimeLimits(int connectMs, int handshakeMs, int idleMs);
   // Called, inside the client's events, each time the part is emptied to take the video from its first byte
   // again (a whole video where a continuation was asked for, other bytes or another video): whatever read
@@ -91,26 +94,30 @@ class StreamDownload {
     std::string failure;  // the part could not be emptied
   };
 
-  void setUpClient();
-  void useStreamHeaders(const std::vector<std::pair<std::string, std::string>>& headers);
+  void useStreamHeaders(const std::vector<std::pair<std::string, std::string>>& headers,
+                        http::ClientSettings& settings);
   void startAttempt();
+  http::ByteRange attemptRange() const;
   void onRequestDone();
   bool attemptTookWhole(std::string& cause);
   void finishAttempts(std::string cause);
   void finish(DownloadResult result);
-  void onBeforeHeaderSend(const std::string& method, std::vector<std::string>& lines) const;
-  void onHeaderEnd();
-  void onHeaderData();
-  void onDocumentData();
+  // http::HttpClientListener: what the client tells of the request.
+  void requestDone(http::RequestType type, std::uint16_t error) override;
+  void beforeHeaderSend(const std::string& method, std::vector<std::string>& lines) override;
+  void headerEnd() override;
+  void headerLine() override;
+  void bodyData(const char* data, int length) override;
   void report();
   void emptyPart();
-  bool startOverHere(const std::vector<std::string>& lines);
-  // Pieces: the range of the next request, and what its reply means for the part.
-  std::string pieceRange() const;
-  void judgePiece(int status, const std::vector<std::string>& lines);
+  bool startOverHere(const http::ResponseHeaders& headers);
+  // Pieces: what the reply to a piece means for the part.
+  void judgePiece(int status, const http::ResponseHeaders& headers);
   bool morePieces() const;
   bool toStreamsOwnHost() const;
 
+  http::Url url_;  // the stream's, as the order gave it
+  std::optional<http::TimeLimits> timeLimits_;
   http::HttpClient client_{"httpClient"};
   std::unique_ptr<PartFile> part_;
   std::unique_ptr<http::FileStream> file_;
@@ -122,8 +129,9 @@ class StreamDownload {
   int retryPauseMs_ = kRetryPauseMs;
   std::int64_t chunkSize_ = 0;
   bool wholeInOneReply_ = false;  // the server sent the whole video where a piece was asked for
-  // What the resolver asks to send with the stream beyond the client's own fields.
+  // What the resolver asks to send with the stream beyond the client's own fields (the request's headers).
   std::vector<std::string> streamLines_;
+  http::RequestFields fields_;  // the resolver's Referer and Accept-Language
   // The resolver's credentials, for the stream's own host only and never from https to plain http: its
   // cookies (as cookies of that host alone, secure when the stream is https) and its Authorization fields.
   std::vector<platform::BrowserCookie> streamCookies_;

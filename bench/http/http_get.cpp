@@ -8,8 +8,8 @@
 // written; 1 for any other end (an error status, a redirect or other reply that is not 2xx, a
 // transfer cut short or refused), 2 for wrong arguments, 3 when the file could not be created or
 // written, 4 when the time limit (none by default) passed and the request was stopped.
+#include "net/http/ClassicHttpClient.h"
 #include "net/http/FileStream.h"
-#include "net/http/HttpClient.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -27,7 +27,7 @@ int usage() {
 }
 
 // True when the request delivered the whole body of a 2xx reply.
-bool wholeSuccessfulBody(const http::HttpClient& cli) {
+bool wholeSuccessfulBody(const http::ClassicHttpClient& cli) {
   const int status = cli.statusCode();
   if (status < 200 || status > 299) return false;
   // An announced length must be reached; a body without one ends well only with an orderly close.
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  http::HttpClient cli;
+  http::ClassicHttpClient cli;
   cli.agent = "Mozilla/3.0 (compatible)";
   cli.accept = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
   if (!proxy.empty()) {

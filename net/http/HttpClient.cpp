@@ -2,7 +2,6 @@
 
 #include "common/Text.h"
 #include "net/http/UrlParts.h"
-#include "platform/SynchronousWait.h"
 
 #include <QTimer>
 
@@ -56,15 +55,6 @@ std::string defaultPort(const std::string& protocol) {
 // A time limit as the messages give it: "60 s", or "250 ms" for the short ones of tests.
 std::string durationText(int ms) {
   return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-}
-
-bool isTransferFailure(std::uint16_t error) {
-  return error == HttpError::CutShort || error == HttpError::BadChunk || error == HttpError::HeaderTooLarge ||
-         error == HttpError::BadStatusLine || error == HttpError::WriteFailed ||
-         error == HttpError::NoResponse || error == HttpError::BadAddress ||
-         error == HttpError::HeaderLineTooLong || error == HttpError::BadLength ||
-         error == HttpError::ConnectFailed || error == HttpError::TlsFailed ||
-         error == HttpError::TunnelRefused || error == HttpError::TimedOut;
 }
 
 }  // namespace
@@ -143,16 +133,14 @@ HttpClient::HttpClient(std::string name)
   socket_->onDataAvailable = [this](BasicSocket*, std::uint16_t e) { socketDataAvailable(e); };
   socket_->onDataSent = [this](BasicSocket*, std::uint16_t e) { socketDataSent(e); };
   socket_->onDnsLookupDone = [this](BasicSocket*, std::uint16_t e) { socketDnsLookupDone(e); };
-  socket_->onError = [this](BasicSocket*) {
-    if (onSocketError) onSocketError(this);
-  };
+  socket_->onError = [this](BasicSocket*) { listener_->socketError(); };
   socket_->onSocksConnected = [this](BasicSocket*, std::uint16_t e) {
     if (e != 0) socksFailure_ = "can't reach the SOCKS proxy: ";
-    if (onSocksConnected) onSocksConnected(this, e);
+    listener_->socksConnected(e);
   };
   socket_->onSocksError = [this](BasicSocket*, std::int32_t e, const std::string& msg) {
     socksFailure_ = "SOCKS proxy: " + msg;
-    if (onSocksError) onSocksError(this, e, msg);
+    listener_->socksError(e, msg);
   };
 }
 
@@ -169,18 +157,14 @@ HttpClient::~HttpClient() {
   socket_.reset();
 }
 
-// --- Properties ---------------------------------------------------------------------------------
+// --- Set-up -------------------------------------------------------------------------------------
 
-void HttpClient::setRequestVer(const std::string& value) {
-  if (value == requestVer_) return;
-  if (value != "1.0" && value != "1.1") throw HttpException("Insupported HTTP version", 5);
-  requestVer_ = value;
-}
-
-void HttpClient::setOptions(HttpClientOptions value) {
-  options_ = value;
-  parser_.contentCoding().setEnabled((value & HttpClientOption::EnableContentCoding) != 0);
-  parser_.contentCoding().setUseQuality((value & HttpClientOption::UseQuality) != 0);
+void HttpClient::setSettings(ClientSettings settings) {
+  if (settings.version != "1.0" && settings.version != "1.1")
+    throw HttpException("Insupported HTTP version", 5);
+  settings_ = std::move(settings);
+  parser_.contentCoding().setEnabled((settings_.options & HttpClientOption::EnableContentCoding) != 0);
+  parser_.contentCoding().setUseQuality((settings_.options & HttpClientOption::UseQuality) != 0);
 }
 
 void HttpClient::setStateEvent(HttpState state) {
@@ -189,55 +173,13 @@ void HttpClient::setStateEvent(HttpState state) {
   // The response side reads a response only between these two moments.
   if (state == HttpState::WaitingHeader) parser_.expectResponse();
   if (state == HttpState::Ready) parser_.requestEnded();
-  if (onStateChange) onStateChange(this);
-}
-
-// --- Synchronous requests -----------------------------------------------------------------------
-
-void HttpClient::get() {
-  locationChangeCurCount_ = 0;
-  requestSync(RequestType::Get);
-}
-
-void HttpClient::head() {
-  locationChangeCurCount_ = 0;
-  requestSync(RequestType::Head);
-}
-
-void HttpClient::post() {
-  locationChangeCurCount_ = 0;
-  requestSync(RequestType::Post);
-}
-
-void HttpClient::put() {
-  locationChangeCurCount_ = 0;
-  requestSync(RequestType::Put);
-}
-
-void HttpClient::close() {
-  requestSync(RequestType::Close);
-}
-
-// The one synchronous wait of the client, for its blocking callers only: the asynchronous start and
-// onRequestDone never come here. Either setting of multiThreaded dispatches the calling thread's events.
-void HttpClient::requestSync(RequestType type) {
-  startRequest(type);
-  const auto ready = [this] { return state_ == HttpState::Ready; };
-  if (platform::waitSynchronously(ready, -1) == platform::WaitOutcome::Closing && !ready()) abort();
-  int code = v().statusCode;
-  if ((code > 399 && code != 401 && code != 407) || isTransferFailure(requestDoneError_)) {
-    throw HttpException(v().statusText, code);
-  }
+  listener_->stateChanged();
 }
 
 // --- Request start ------------------------------------------------------------------------------
 
-void HttpClient::getAsync() {
-  locationChangeCurCount_ = 0;
-  startRequest(RequestType::Get);
-}
-
-void HttpClient::startRequest(RequestType type) {
+void HttpClient::start(Request request, Relocations relocations) {
+  const RequestType type = request.method;
   if (type == RequestType::Close) {
     ++serial_;
     readyPosted_ = false;
@@ -253,22 +195,24 @@ void HttpClient::startRequest(RequestType type) {
     return;
   }
   if (state_ != HttpState::Ready) throw HttpException("HTTP component " + name_ + " is busy", 1);
-  if ((type == RequestType::Post || type == RequestType::Put) && sendStream == nullptr) {
+  if ((type == RequestType::Post || type == RequestType::Put) && request.body == nullptr) {
     throw HttpException("HTTP component has nothing to post or put", 2);
   }
+  request_ = std::move(request);
+  if (relocations == Relocations::CountAfresh) locationChangeCurCount_ = 0;
   ++serial_;
   readyPosted_ = false;
   relocateOnClose_ = false;
   sendingBody_ = false;
   type_ = type;
-  parser_.beginRequest(type, requestVer_);
+  parser_.beginRequest(type, settings_.version);
   requestDoneError_ = 0;
-  location_ = url;
-  curUsername_ = username;
-  curPassword_ = password;
-  curConnection_ = connection;
-  curProxyConnection_ = proxyConnection;
-  if (sendStream != nullptr) sendStart_ = sendStream->position();
+  location_ = request_.url.text;
+  curUsername_ = request_.fields.username;
+  curPassword_ = request_.fields.password;
+  curConnection_ = request_.fields.connection;
+  curProxyConnection_ = request_.fields.proxyConnection;
+  if (request_.body != nullptr) sendStart_ = request_.body->position();
   setTargets();
 
   if (socket_->state() == net::SocketState::Connected &&
@@ -282,29 +226,28 @@ void HttpClient::startRequest(RequestType type) {
   login();
 }
 
-// Protocol, hosts, ports, request path and document name from url and proxy.
+// Protocol, hosts, ports, request path and document name from the request's address and the proxy.
 void HttpClient::setTargets() {
-  UrlParts u = splitAddress(withoutFragment(url));
-  if (!u.user.empty() || !u.pass.empty()) {
+  const Url& u = request_.url;
+  if (!u.user.empty() || !u.password.empty()) {
     curUsername_ = u.user;
-    curPassword_ = u.pass;
+    curPassword_ = u.password;
   }
-  protocol_ = u.proto.empty() ? "http" : u.proto;
+  protocol_ = u.scheme.empty() ? "http" : u.scheme;
   targetHost_ = u.host;
   targetPort_ = u.port.empty() ? defaultPort(protocol_) : u.port;
-  if (!proxy.empty()) {
-    requestPath_ =
-        protocol_ + "://" + u.host + (u.port.empty() ? "" : ":" + u.port) + (u.path.empty() ? "/" : u.path);
-    UrlParts p = splitAddress(proxy.find("://") == std::string::npos ? "http://" + proxy : proxy);
-    connectHost_ = p.host;
-    connectPort_ = p.port.empty() ? proxyPort : p.port;
+  if (httpProxy()) {
+    requestPath_ = protocol_ + "://" + u.host + (u.port.empty() ? "" : ":" + u.port) +
+                   (u.target.empty() ? "/" : u.target);
+    connectHost_ = settings_.proxy.host;
+    connectPort_ = proxyPortText();
   } else {
-    requestPath_ = u.path;
+    requestPath_ = u.target;
     connectHost_ = targetHost_;
     connectPort_ = targetPort_;
   }
   if (requestPath_.empty()) requestPath_ = "/";
-  v().documentName = documentNameFromPath(u.path);
+  v().documentName = documentNameFromPath(u.target);
 }
 
 void HttpClient::failBeforeConnect(int status, const std::string& text, std::uint16_t error) {
@@ -335,14 +278,14 @@ void HttpClient::login() {
 // look it up themselves: no lookup here, so that a name only the proxy's side knows still works and
 // nothing about the target leaks to local DNS.
 void HttpClient::lookUpNext() {
-  const std::string socks = common::trim(socksServer);
+  const std::string socks = settings_.proxy.isSocks() ? common::trim(settings_.proxy.host) : std::string();
   lookingUpSocks_ = !socks.empty() && socksAddress_.empty();
-  if (!lookingUpSocks_ && !socks.empty() && socksLevel != "4") {
+  if (!lookingUpSocks_ && !socks.empty() && settings_.proxy.kind != ProxyKind::Socks4) {
     connectTo(connectHost_);
     return;
   }
   try {
-    socket_->setLocalAddr(localAddr);
+    socket_->setLocalAddr(settings_.localAddress);
     socket_->dnsLookup(lookingUpSocks_ ? socks : connectHost_);
   } catch (const std::exception& e) {
     failBeforeConnect(404, e.what(), requestDoneError_);
@@ -372,15 +315,21 @@ void HttpClient::connectTo(const std::string& address) {
   socksFailure_.clear();
   try {
     socket_->setAddr(address);
-    socket_->setLocalAddr(localAddr);
+    const ProxySettings& proxy = settings_.proxy;
+    socket_->setLocalAddr(settings_.localAddress);
     socket_->setPort(connectPort_);
     socket_->setProto("tcp");
     socket_->setSocksServer(socksAddress_);  // empty without a SOCKS proxy
-    socket_->setSocksLevel(socksLevel);
-    socket_->setSocksPort(socksPort);
-    socket_->setSocksUsercode(socksUsercode);
-    socket_->setSocksPassword(socksPassword);
-    socket_->setSocksAuthentication(socksAuthentication);
+    socket_->setSocksLevel(proxy.kind == ProxyKind::Socks4    ? "4"
+                           : proxy.kind == ProxyKind::Socks4a ? "4A"
+                                                              : "5");
+    socket_->setSocksPort(proxy.isSocks() ? proxyPortText() : std::string());
+    socket_->setSocksUsercode(proxy.isSocks() ? proxy.user : std::string());
+    socket_->setSocksPassword(proxy.isSocks() ? proxy.password : std::string());
+    socket_->setSocksAuthentication(proxy.kind == ProxyKind::Socks5 &&
+                                            (!proxy.user.empty() || !proxy.password.empty())
+                                        ? net::SocksAuthentication::UserCode
+                                        : net::SocksAuthentication::None);
   } catch (const std::exception& e) {
     connectFailed(std::string("can't connect: ") + e.what());
     return;
@@ -435,12 +384,12 @@ void HttpClient::socketSessionConnected(std::uint16_t error) {
     const bool socksReason = socksFailure_.rfind("SOCKS proxy: ", 0) == 0;
     v().statusText = (socksReason ? socksFailure_ : socksFailure_ + net::socketErrorText(error)) +
                      " (Error #" + std::to_string(error) + ")";
-    if (onSessionConnected) onSessionConnected(this);
+    listener_->sessionConnected();
     return;  // the socket reports the close next, which ends the request
   }
   v().locationFlag = false;
   setStateEvent(HttpState::Connected);
-  if (onSessionConnected) onSessionConnected(this);
+  listener_->sessionConnected();
   if (state_ != HttpState::Connected) return;  // aborted from the event
   if (protocol_ != "https" || (link_ == Link::Tls && tls_ && tls_->state() == tls::TlsState::Open)) {
     sendFirstRequest();
@@ -451,10 +400,10 @@ void HttpClient::socketSessionConnected(std::uint16_t error) {
     setStateEvent(HttpState::WaitingProxyConnect);
     link_ = Link::ProxyConnect;
     connectReply_.reset();
-    if (requestVer_ == "1.0" || v().responseVer == "1.0" || v().responseVer.empty())
+    if (settings_.version == "1.0" || v().responseVer == "1.0" || v().responseVer.empty())
       curProxyConnection_ = "Keep-Alive";
     try {
-      sendRequest("CONNECT", requestVer_);
+      sendRequest("CONNECT", settings_.version);
     } catch (const std::exception&) {
       socket_->close();
     }
@@ -468,7 +417,7 @@ void HttpClient::sendFirstRequest() {
   setStateEvent(HttpState::WaitingHeader);
   static const char* kMethods[] = {"", "GET", "POST", "PUT", "HEAD", ""};
   try {
-    sendRequest(kMethods[static_cast<int>(type_)], requestVer_);
+    sendRequest(kMethods[static_cast<int>(type_)], settings_.version);
   } catch (const std::exception&) {
     socket_->close();
   }
@@ -570,6 +519,7 @@ void HttpClient::sendBytes(const char* data, std::size_t size) {
 
 std::vector<std::string> HttpClient::requestLines(const std::string& method, const std::string& version) {
   std::vector<std::string> lines;
+  const RequestFields& fields = request_.fields;
   bool connect = method == "CONNECT";
   auto add = [&](const std::string& name, const std::string& value) {
     if (!value.empty()) lines.push_back(name + value);
@@ -580,53 +530,52 @@ std::vector<std::string> HttpClient::requestLines(const std::string& method, con
     // Inside a proxy's tunnel the target server gets the path alone, as without a proxy.
     const std::string target = tunnelled() ? splitAddress(requestPath_).path : requestPath_;
     lines.push_back(method + " " + encodeRequestTarget(target.empty() ? "/" : target) + " HTTP/" + version);
-    add("From: ", sender);
-    add("Accept: ", accept);
-    add("Referer: ", reference);
+    add("From: ", fields.from);
+    add("Accept: ", settings_.accept);
+    add("Referer: ", fields.referer);
     add("Connection: ", curConnection_);
-    add("Accept-Language: ", acceptLanguage);
+    add("Accept-Language: ", fields.acceptLanguage);
     if (type_ != RequestType::Head) add("Accept-Encoding: ", parser_.contentCoding().headerText());
-    if (type_ == RequestType::Post || type_ == RequestType::Put) add("Content-Type: ", contentTypePost);
+    if (type_ == RequestType::Post || type_ == RequestType::Put) add("Content-Type: ", fields.contentType);
   }
-  add("User-Agent: ", agent);
+  add("User-Agent: ", settings_.agent);
   lines.push_back(
       "Host: " + targetHost_ +
       (!connect && (targetPort_ == defaultPort(protocol_) || targetPort_.empty()) ? "" : ":" + targetPort_));
-  if (noCache && !connect) lines.push_back("Pragma: no-cache");
+  if (fields.noCache && !connect) lines.push_back("Pragma: no-cache");
   if (!tunnelled() || connect) add("Proxy-Connection: ", curProxyConnection_);
   if (connect) {
     lines.push_back("Content-Length: 0");
-  } else if ((type_ == RequestType::Post || type_ == RequestType::Put) && sendStream != nullptr) {
-    lines.push_back("Content-Length: " + std::to_string(sendStream->size() - sendStream->position()));
+  } else if ((type_ == RequestType::Post || type_ == RequestType::Put) && request_.body != nullptr) {
+    lines.push_back("Content-Length: " + std::to_string(request_.body->size() - request_.body->position()));
   }
   if (connect) return lines;  // the request's own fields go to the target only, inside the tunnel
-  if (modifiedSince != 0) lines.push_back("If-Modified-Since: " + httpDate(modifiedSince));
-  add("Cookie: ", cookie);
-  std::string& rangeBegin = v().contentRangeBegin;
-  std::string& rangeEnd = v().contentRangeEnd;
-  if (!rangeBegin.empty() || !rangeEnd.empty()) {
-    lines.push_back("Range: bytes=" + rangeBegin + "-" + rangeEnd);
-    rangeBegin.clear();
-    rangeEnd.clear();
+  if (fields.modifiedSince != 0) lines.push_back("If-Modified-Since: " + httpDate(fields.modifiedSince));
+  add("Cookie: ", fields.cookie);
+  const ByteRange& range = request_.range;
+  if (!range.empty()) {
+    lines.push_back("Range: bytes=" + (range.first >= 0 ? std::to_string(range.first) : std::string()) + "-" +
+                    (range.last >= 0 ? std::to_string(range.last) : std::string()));
   }
+  lines.insert(lines.end(), request_.headers.begin(), request_.headers.end());
   return lines;
 }
 
 void HttpClient::sendRequest(const std::string& method, const std::string& version) {
-  if (onRequestHeaderBegin) onRequestHeaderBegin(this);
+  listener_->requestHeaderBegin();
   std::vector<std::string> lines = requestLines(method, version);
-  if (onBeforeHeaderSend) onBeforeHeaderSend(this, method, lines);
+  listener_->beforeHeaderSend(method, lines);
   std::string buffer;
   for (std::string& line : lines) {
-    if (onCommand) onCommand(this, line);
+    listener_->requestHeaderLine(line);
     buffer += line + "\r\n";
   }
-  if (onRequestHeaderEnd) onRequestHeaderEnd(this);
+  listener_->requestHeaderEnd();
   buffer += "\r\n";
   sendBytes(buffer.data(), buffer.size());
   if ((type_ == RequestType::Post || type_ == RequestType::Put) && method != "CONNECT") {
     sendingBody_ = true;
-    if (onSendBegin) onSendBegin(this);
+    listener_->sendBegin();
   }
 }
 
@@ -677,24 +626,24 @@ void HttpClient::socketDataSent(std::uint16_t error) {
 
 void HttpClient::sendBodyPiece() {
   char piece[8192];
-  std::size_t n = sendStream != nullptr ? sendStream->read(piece, sizeof piece) : 0;
+  std::size_t n = request_.body != nullptr ? request_.body->read(piece, sizeof piece) : 0;
   if (n == 0) {
     sendingBody_ = false;
-    if (onSendEnd) onSendEnd(this);
+    listener_->sendEnd();
     return;
   }
   sendBytes(piece, n);
-  if (onSendData) onSendData(this, piece, static_cast<int>(n));
+  listener_->sendData(piece, static_cast<int>(n));
 }
 
 // --- Relocation ---------------------------------------------------------------------------------
 
 bool HttpClient::locationHeader(const std::string& value) {
-  if (type_ == RequestType::Put || !followRelocation) {
+  if (type_ == RequestType::Put || !settings_.followRelocation) {
     location_ = value;
     return false;
   }
-  if (proxy.empty()) {
+  if (!httpProxy()) {
     nextTarget(withoutFragment(value));
   } else {
     proxyTarget(withoutFragment(value));
@@ -761,10 +710,8 @@ void HttpClient::proxyTarget(const std::string& given) {
 
 bool HttpClient::relocationBudgetLeft() {
   ++locationChangeCurCount_;
-  if (locationChangeCurCount_ <= locationChangeMaxCount) return true;
-  bool allowMore = false;
-  if (onLocationChangeExceeded) onLocationChangeExceeded(this, locationChangeCurCount_, allowMore);
-  return allowMore;
+  if (locationChangeCurCount_ <= settings_.maxRelocations) return true;
+  return listener_->allowMoreRelocations(locationChangeCurCount_);
 }
 
 void HttpClient::startRelocation() {
@@ -790,17 +737,14 @@ void HttpClient::relocationAfterClose() {
     setReady();
     return;
   }
-  if (onLocationChange) onLocationChange(this);
+  listener_->relocating();
   if (state_ == HttpState::Ready || state_ == HttpState::Aborting) return;  // aborted from the event
   parser_.resetResponse();
   parser_.setRequestType(type_);
-  if (!proxy.empty()) {
-    UrlParts p = splitAddress(proxy.find("://") == std::string::npos ? "http://" + proxy : proxy);
-    connectPort_ = p.port.empty() ? proxyPort : p.port;
-  }
+  if (httpProxy()) connectPort_ = proxyPortText();
   try {
     parser_.cutBackStream();
-    if (sendStream != nullptr) sendStream->seek(sendStart_);
+    if (request_.body != nullptr) request_.body->seek(sendStart_);
   } catch (const StreamError& e) {
     failBeforeConnect(v().statusCode, e.what(), HttpError::WriteFailed);
     return;
@@ -852,7 +796,7 @@ void HttpClient::connectionClosed(std::uint16_t error, const std::string& given)
     relocationAfterClose();
     return;
   }
-  if (onSessionClosed) onSessionClosed(this);
+  listener_->sessionClosed();
   if (state_ != HttpState::Ready) setReady();
 }
 
@@ -868,8 +812,8 @@ void HttpClient::abort() {
     v().statusText = "OK";
     requestDoneError_ = 0;
     state_ = HttpState::Ready;
-    if (onStateChange) onStateChange(this);
-    if (onRequestDone) onRequestDone(this, type_, requestDoneError_);
+    listener_->stateChanged();
+    listener_->requestDone(type_, requestDoneError_);
     return;
   }
   bool lookupRunning = state_ == HttpState::DnsLookup;
@@ -911,9 +855,10 @@ void HttpClient::setReady() {
 // --- Time limits --------------------------------------------------------------------------------
 
 void HttpClient::startLimit(Limit limit) {
-  const int ms = limit == Limit::Connect     ? connectTimeLimitMs
-                 : limit == Limit::Handshake ? handshakeTimeLimitMs
-                 : limit == Limit::Idle      ? idleTimeLimitMs
+  const TimeLimits& limits = settings_.limits;
+  const int ms = limit == Limit::Connect     ? limits.connectMs
+                 : limit == Limit::Handshake ? limits.handshakeMs
+                 : limit == Limit::Idle      ? limits.idleMs
                                              : 0;
   limit_ = ms > 0 ? limit : Limit::None;
   if (limit_ == Limit::None) {
@@ -944,11 +889,11 @@ void HttpClient::limitReached() {
         }
       }
       failLink(HttpError::TimedOut,
-               "no connection to " + connectHost_ + " within " + durationText(connectTimeLimitMs));
+               "no connection to " + connectHost_ + " within " + durationText(settings_.limits.connectMs));
       return;
     case Limit::Handshake:
-      failLink(HttpError::TimedOut,
-               "no TLS handshake with " + targetHost_ + " within " + durationText(handshakeTimeLimitMs));
+      failLink(HttpError::TimedOut, "no TLS handshake with " + targetHost_ + " within " +
+                                        durationText(settings_.limits.handshakeMs));
       return;
     case Limit::Idle:
       // As a connection that stopped there: a body cut short is a cut the caller may continue.
@@ -956,7 +901,8 @@ void HttpClient::limitReached() {
       ignoreClose_ = true;
       socket_->abort();
       ignoreClose_ = false;
-      connectionClosed(0, "had no data for " + durationText(idleTimeLimitMs) + " from " + targetHost_);
+      connectionClosed(0,
+                       "had no data for " + durationText(settings_.limits.idleMs) + " from " + targetHost_);
       return;
   }
 }
@@ -974,9 +920,7 @@ void HttpClient::handleStep(Step& step) {
                    setStateEvent(HttpState::Ready);
                    postRequestDone();
                  },
-                 [this](RequestDoneStep& done) {
-                   if (onRequestDone) onRequestDone(this, done.type, done.error);
-                 },
+                 [this](RequestDoneStep& done) { listener_->requestDone(done.type, done.error); },
                  [this](LoginStep&) {
                    if (state_ != HttpState::Ready && state_ != HttpState::Aborting) login();
                  },
@@ -995,31 +939,31 @@ void HttpClient::abortConnection() {
 // --- Response events ----------------------------------------------------------------------------
 
 void HttpClient::headerBegin() {
-  if (onHeaderBegin) onHeaderBegin(this);
+  listener_->headerBegin();
 }
 void HttpClient::headerData() {
-  if (onHeaderData) onHeaderData(this);
+  listener_->headerLine();
 }
 void HttpClient::headerEnd() {
-  if (onHeaderEnd) onHeaderEnd(this);
+  listener_->headerEnd();
 }
 void HttpClient::docBegin() {
-  if (onDocBegin) onDocBegin(this);
+  listener_->bodyBegin();
 }
 void HttpClient::docData(const char* data, int len) {
-  if (onDocData) onDocData(this, data, len);
+  listener_->bodyData(data, len);
 }
 void HttpClient::docEnd() {
-  if (onDocEnd) onDocEnd(this);
+  listener_->bodyEnd();
 }
 void HttpClient::cookieReceived(const std::string& data, bool& acceptCookie) {
-  if (onCookie) onCookie(this, data, acceptCookie);
+  listener_->cookieReceived(data, acceptCookie);
 }
 void HttpClient::unexpectedData(std::uint16_t errCode) {
-  if (onUnexpectedData) onUnexpectedData(this, errCode);
+  listener_->unexpectedData(errCode);
 }
 void HttpClient::nonHttpStatusLine() {
-  if (onNonHttpStatusLine) onNonHttpStatusLine(this);
+  listener_->nonHttpStatusLine();
 }
 
 }  // namespace http

@@ -1,19 +1,22 @@
 // HttpClient: the event-driven HTTP/1.0 and 1.1 client over one TcpSocket. It runs on the thread that
 // created it; every socket notification, its own queued steps and every event arrive through that
-// thread's message dispatch. startRequest() and onRequestDone are the client's own way; get() and the
-// other blocking requests wait in platform::waitSynchronously, for callers that sit at the top of their
-// stack (tests, the benchmark driver), never on a job's path.
+// thread's message dispatch. It is set up with one ClientSettings value, is given each request as a
+// Request value (start()), tells its listener (HttpClientListener) what happens, and answers what it
+// received through const accessors. It never waits: ClassicHttpClient adds the blocking requests for
+// callers at the top of their stack (tests, the benchmark driver).
 //
 // A request goes: HttpState::NotConnected -> HttpState::DnsLookup -> HttpState::DnsLookupDone ->
 // HttpState::Connected -> HttpState::WaitingHeader -> HttpState::WaitingBody (when a body follows) ->
-// HttpState::Ready. The response side is HttpResponseParser; bodies are written to receiveStream.
+// HttpState::Ready. The response side is HttpResponseParser; bodies are written to the receive stream.
 //
 // An https: address adds TLS (TlsSession) on the connection before the request: directly, over a SOCKS
 // tunnel, or through an HTTP proxy after CONNECT (HttpState::WaitingProxyConnect) opened a tunnel. What the
 // socket carries at each moment is the connection's Link.
 #pragma once
 
+#include "net/http/ClientSettings.h"
 #include "net/http/ConnectReply.h"
+#include "net/http/HttpClientListener.h"
 #include "net/http/HttpException.h"
 #include "net/http/HttpResponseParser.h"
 #include "net/http/HttpTypes.h"
@@ -23,8 +26,6 @@
 #include "platform/Messages.h"
 
 #include <cstdint>
-#include <ctime>
-#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -34,22 +35,6 @@ class QTimer;
 
 namespace http {
 
-class HttpClient;
-
-using HttpNotifyEvent = std::function<void(HttpClient* client)>;
-using HttpRequestDoneEvent =
-    std::function<void(HttpClient* client, RequestType requestType, std::uint16_t errorCode)>;
-using HttpDataEvent = std::function<void(HttpClient* client, const char* data, int length)>;
-using HttpLocationChangeExceededEvent =
-    std::function<void(HttpClient* client, int relocationCount, bool& allowMoreRelocations)>;
-using HttpCookieEvent = std::function<void(HttpClient* client, const std::string& cookie, bool& accept)>;
-using HttpCommandEvent = std::function<void(HttpClient* client, std::string& line)>;
-using HttpBeforeHeaderSendEvent =
-    std::function<void(HttpClient* client, const std::string& method, std::vector<std::string>& headerLines)>;
-using HttpErrorEvent = std::function<void(HttpClient* client, std::uint16_t errorCode)>;
-using HttpSocksErrorEvent =
-    std::function<void(HttpClient* client, std::int32_t error, const std::string& message)>;
-
 class HttpClient : private HttpResponseHost {
  public:
   explicit HttpClient(std::string name = "httpClient");
@@ -57,91 +42,49 @@ class HttpClient : private HttpResponseHost {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // --- Requests ---------------------------------------------------------------------------------
-  // Synchronous requests: they return when state() is HttpState::Ready again and raise HttpException when the
-  // status is above 399 (except 401 and 407) or the transfer failed (requestDoneError says why). They
-  // dispatch every event of the thread while they wait (platform::waitSynchronously and its rules).
-  void get();
-  void head();
-  void post();
-  void put();
-  void close();
-  void requestSync(RequestType type);
-  // The asynchronous start; onRequestDone reports the end.
-  void startRequest(RequestType type);
-  // The asynchronous GET: a new request, whose relocations are counted afresh (as get() does).
-  void getAsync();
-  void abort();
-
-  // --- Properties -------------------------------------------------------------------------------
+  // --- Set-up -----------------------------------------------------------------------------------
   const std::string& name() const { return name_; }
-  std::string url, proxy, proxyPort = "80", localAddr = "0.0.0.0";
-  std::string agent, accept, contentTypePost = "application/x-www-form-urlencoded";
-  std::string sender, reference, connection, proxyConnection, acceptLanguage, cookie;
-  std::string username, password, proxyUsername, proxyPassword;
-  std::string socksServer, socksPort, socksLevel = "5", socksUsercode, socksPassword;
-  net::SocksAuthentication socksAuthentication = net::SocksAuthentication::None;
-  bool noCache = false;
-  bool multiThreaded = false;
-  bool followRelocation = true;
-  int locationChangeMaxCount = 5;
-  int bandwidthLimit = 10000, bandwidthSampling = 1000;  // kept; bandwidth control is not implemented
-  std::time_t modifiedSince = 0;                         // If-Modified-Since when not 0
-  // Time limits of a request, in milliseconds (0: none), each named with its host in the text of the
-  // request it ends. Connect: from the start of the lookup until the connection stands, a SOCKS proxy's
-  // and an HTTP proxy's negotiation (CONNECT) included; then the request ends with HttpError::TimedOut.
-  // Handshake: the TLS handshake, however slowly its bytes come (HttpError::TimedOut). Idle: no byte
-  // from the peer for this long, from sending the request to the response's last byte: the connection is
-  // dropped and the response ends as one cut there ("no data for 60 s from cdn.example"), a cut inside
-  // the body as HttpError::CutShort.
-  static constexpr int kConnectTimeLimitMs = 30000;
-  static constexpr int kHandshakeTimeLimitMs = 30000;
-  static constexpr int kIdleTimeLimitMs = 60000;
-  int connectTimeLimitMs = kConnectTimeLimitMs;
-  int handshakeTimeLimitMs = kHandshakeTimeLimitMs;
-  int idleTimeLimitMs = kIdleTimeLimitMs;
-  Stream* sendStream = nullptr;
+  // Raises HttpException code 5 for a version other than "1.0" or "1.1". Takes effect with the next
+  // request.
+  void setSettings(ClientSettings settings);
+  const ClientSettings& settings() const { return settings_; }
+  // Who hears the client's events; nullptr: nobody.
+  void setListener(HttpClientListener* listener) { listener_ = listener != nullptr ? listener : &silent_; }
 
-  const std::string& requestVer() const { return requestVer_; }
-  void setRequestVer(const std::string& value);  // "1.0" or "1.1", else HttpException code 5
-  HttpClientOptions options() const { return options_; }
-  void setOptions(HttpClientOptions value);
+  // --- Requests ---------------------------------------------------------------------------------
+  // Whether a request counts its relocations from 0 (a new request) or on from the last one's count.
+  enum class Relocations { CountAfresh, CountOn };
+  // Starts `request`; its end is told by HttpClientListener::requestDone, from the event loop. A request of
+  // type RequestType::Close closes a kept-open connection. Raises HttpException code 1 while a request
+  // runs, code 2 for a POST or PUT without a body.
+  void start(Request request, Relocations relocations = Relocations::CountAfresh);
+  // Ends the request under way at once (HttpError::Aborted); requestDone follows from the event loop.
+  void abort();
+  // Where bodies are written; may change while the response arrives (nullptr: dropped). The caller owns it.
   Stream* receiveStream() const { return parser_.receiveStream(); }
   void setReceiveStream(Stream* stream) { parser_.setReceiveStream(stream); }
-  const std::string& contentRangeBegin() const { return v().contentRangeBegin; }
-  void setContentRangeBegin(const std::string& s) { parser_.values().contentRangeBegin = s; }
-  const std::string& contentRangeEnd() const { return v().contentRangeEnd; }
-  void setContentRangeEnd(const std::string& s) { parser_.values().contentRangeEnd = s; }
 
   // --- Results ----------------------------------------------------------------------------------
+  const Request& request() const { return request_; }
   HttpState state() const { return state_; }
   int statusCode() const { return v().statusCode; }
   const std::string& statusText() const { return v().statusText; }
   std::int64_t receivedCount() const { return v().receivedCount; }
   std::int64_t bodyLength() const { return v().bodyLength; }
-  const std::vector<std::string>& headerLines() const { return v().headerLines; }
+  // The header of the response being received (after a relocation, the new response's).
+  const ResponseHeaders& headers() const { return v().headers; }
+  const std::vector<std::string>& headerLines() const { return v().headers.lines(); }
   const std::string& contentType() const { return v().contentType; }
   const std::string& acceptRanges() const { return v().acceptRanges; }
+  const std::string& contentRangeBegin() const { return v().contentRangeBegin; }
+  const std::string& contentRangeEnd() const { return v().contentRangeEnd; }
   const std::string& documentName() const { return v().documentName; }
+  // The address the request is at: the request's, then each relocation's.
   const std::string& location() const { return location_; }
   std::uint16_t requestDoneError() const { return requestDoneError_; }
-  int locationChangeCurCount() const { return locationChangeCurCount_; }
+  int relocationCount() const { return locationChangeCurCount_; }
   RequestType requestType() const { return type_; }
-  net::TcpSocket& socket() { return *socket_; }
-
-  // --- Events -----------------------------------------------------------------------------------
-  HttpNotifyEvent onStateChange, onSessionConnected, onSessionClosed, onHeaderBegin, onHeaderData,
-      onHeaderEnd;
-  HttpNotifyEvent onDocBegin, onDocEnd, onLocationChange, onRequestHeaderBegin, onRequestHeaderEnd;
-  HttpNotifyEvent onSendBegin, onSendEnd, onNonHttpStatusLine, onSocketError;
-  HttpDataEvent onDocData, onSendData;
-  HttpRequestDoneEvent onRequestDone;
-  HttpLocationChangeExceededEvent onLocationChangeExceeded;
-  HttpCookieEvent onCookie;
-  HttpCommandEvent onCommand;
-  HttpBeforeHeaderSendEvent onBeforeHeaderSend;
-  HttpErrorEvent onUnexpectedData, onSocksConnected;
-  HttpSocksErrorEvent onSocksError;
+  const net::TcpSocket& socket() const { return *socket_; }
 
  private:
   const HttpResponseValues& v() const { return parser_.values(); }
@@ -229,11 +172,15 @@ class HttpClient : private HttpResponseHost {
     TlsHandshake,  // the TLS handshake runs
     Tls,           // HTTP inside the TLS session
   };
-  bool tunnelled() const { return protocol_ == "https" && !proxy.empty(); }
+  bool httpProxy() const { return settings_.proxy.kind == ProxyKind::Http; }
+  bool tunnelled() const { return protocol_ == "https" && httpProxy(); }
+  std::string proxyPortText() const { return std::to_string(settings_.proxy.port); }
 
   std::string name_;
-  std::string requestVer_ = "1.0";
-  HttpClientOptions options_ = 0;
+  ClientSettings settings_;
+  Request request_;
+  HttpClientListener silent_;
+  HttpClientListener* listener_ = &silent_;
   HttpState state_ = HttpState::Ready;
   RequestType type_ = RequestType::Abort;
   std::uint16_t requestDoneError_ = 0;

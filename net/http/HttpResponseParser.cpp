@@ -106,10 +106,7 @@ HttpResponseParser::State HttpResponseParser::bodyState() const {
 void HttpResponseParser::beginRequest(RequestType type, const std::string& requestVer) {
   type_ = type;
   requestVer_ = requestVer;
-  std::string rangeBegin = v_.contentRangeBegin, rangeEnd = v_.contentRangeEnd;
   v_ = HttpResponseValues();
-  v_.contentRangeBegin = rangeBegin;  // request values until the response says otherwise
-  v_.contentRangeEnd = rangeEnd;
   v_.closeRequest = requestVer == "1.0";
   // A relocation before any body cuts the stream back to what it held when the request began, never to
   // the start of an earlier request's body.
@@ -141,7 +138,7 @@ void HttpResponseParser::resetForRelocation() {
 }
 
 void HttpResponseParser::resetResponse() {
-  v_.headerLines.clear();
+  v_.headers.clear();
   bodyPieces_ = 0;
   if (owedEnd_ == OwedEnd::DocEnd) owedEnd_ = OwedEnd::None;  // goes with the pieces counted
   v_.bodyLength = -1;
@@ -308,7 +305,7 @@ void HttpResponseParser::headerLine(const std::string& line) {
     headerBlockEnd();
     return;
   }
-  v_.headerLines.push_back(line);
+  v_.headers.addLine(line);
   if (firstLine) {
     statusLine(line);
   } else {
@@ -420,7 +417,7 @@ void HttpResponseParser::contentLength(const std::string& value) {
 void HttpResponseParser::headerBlockEnd() {
   std::uint64_t gen = generation_;
   if (v_.responseVer == "1.1" && v_.statusCode == 100) {
-    v_.headerLines.clear();
+    v_.headers.clear();
     lengthSeen_ = false;  // the final answer's own length follows
     setState(State::InterimStatusLine);
     return;

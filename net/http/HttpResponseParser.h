@@ -15,6 +15,7 @@
 #include "net/http/ChunkDecoder.h"
 #include "net/http/ContentCodingHandler.h"
 #include "net/http/HttpTypes.h"
+#include "net/http/ResponseHeaders.h"
 #include "net/http/Stream.h"
 
 #include <cstdint>
@@ -63,14 +64,14 @@ class HttpResponseHost {
 struct HttpResponseValues {
   int statusCode = 0;
   std::string statusText;
-  std::string responseVer;  // three characters from the status line, "1.0" or "1.1"
-  std::vector<std::string> headerLines;
+  std::string responseVer;       // three characters from the status line, "1.0" or "1.1"
+  ResponseHeaders headers;       // the header as it arrived, status line first
   std::int64_t bodyLength = -1;  // -1 when not announced
   std::int64_t receivedCount = 0;
-  std::string contentType;       // lower case
-  std::string transferEncoding;  // lower case
-  std::string contentEncoding;   // as received
-  std::string contentRangeBegin, contentRangeEnd, acceptRanges;
+  std::string contentType;                                       // lower case
+  std::string transferEncoding;                                  // lower case
+  std::string contentEncoding;                                   // as received
+  std::string contentRangeBegin, contentRangeEnd, acceptRanges;  // of a Content-Range and Accept-Ranges
   std::vector<std::string> authOffers;
   std::string documentName;
   bool closeRequest = false;  // close the connection after the response

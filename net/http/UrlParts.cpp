@@ -88,6 +88,19 @@ UrlParts splitAddress(const std::string& url, const std::string& previousPath) {
   return parts;
 }
 
+Url Url::parse(const std::string& address) {
+  UrlParts parts = splitAddress(address.substr(0, address.find('#')));
+  Url url;
+  url.text = address;
+  url.scheme = std::move(parts.proto);
+  url.user = std::move(parts.user);
+  url.password = std::move(parts.pass);
+  url.host = std::move(parts.host);
+  url.port = std::move(parts.port);
+  url.target = std::move(parts.path);
+  return url;
+}
+
 std::string documentNameFromPath(const std::string& path) {
   std::string p = path.substr(0, path.find('?'));
   if (p.empty() || p.back() == '/') return "document.htm";

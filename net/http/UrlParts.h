@@ -1,4 +1,4 @@
-// Address splitting and the names derived from a request path.
+// Address splitting, the address as a parsed value, and the names derived from a request path.
 #pragma once
 
 #include <string>
@@ -13,6 +13,23 @@ struct UrlParts {
 // Splits an address into protocol, user, password, host, port and path. An address beginning "./" or
 // "../" is resolved against `previousPath` and gives only a path.
 UrlParts splitAddress(const std::string& url, const std::string& previousPath = "");
+
+// An address split once, as a request and a job carry it: the parts the client connects to and asks for,
+// and the text it was made from (for messages and the Location of a request that was not relocated).
+struct Url {
+  std::string text;    // the address as given
+  std::string scheme;  // lower case; empty when the address names none (the client then speaks "http")
+  std::string user, password;
+  std::string host;
+  std::string port;    // as written; empty when the address names none
+  std::string target;  // path and query, never a fragment; empty when the address has neither
+
+  // Splits `address` (without its fragment, which never goes to a server) as splitAddress does.
+  static Url parse(const std::string& address);
+
+  bool empty() const { return text.empty(); }
+  bool isHttps() const { return scheme == "https"; }
+};
 
 // The file name of a request path: without any query, "document.htm" for a path that names a folder,
 // at most 255 characters.

@@ -27,7 +27,7 @@ TEST(DownloadProgress, TotalComesFromTheFirstLengthLineInItsOwnLetterCase) {
   };
   for (const auto& c : cases) {
     DownloadProgress progress;
-    EXPECT_EQ(progress.onHeaderLines(c.lines), c.total >= 0) << c.lines.back();
+    EXPECT_EQ(progress.onHeaders(http::ResponseHeaders::fromLines(c.lines)), c.total >= 0) << c.lines.back();
     EXPECT_EQ(progress.total, c.total) << c.lines.back();
     EXPECT_EQ(progress.totalSizeText, c.text) << c.lines.back();
   }
@@ -46,7 +46,7 @@ TEST(DownloadProgress, TimeAndSpeedTexts) {
 
 TEST(DownloadProgress, SamplesOverIntervalsOfTwoSeconds) {
   DownloadProgress progress;
-  progress.onHeaderLines({"HTTP/1.0 200 OK", "Content-Length: 1048576"});
+  progress.onHeaders(http::ResponseHeaders::fromLines({"HTTP/1.0 200 OK", "Content-Length: 1048576"}));
   EXPECT_FALSE(progress.onBodyReceived(1000, 5000));  // the first data starts the first interval
   EXPECT_EQ(progress.receivedText, "1 KB of 1,024 KB received");
   EXPECT_FALSE(progress.onBodyReceived(30000, 6999));
@@ -73,7 +73,7 @@ TEST(DownloadProgress, SamplesOverIntervalsOfTwoSeconds) {
 
 TEST(DownloadProgress, WithoutALengthOnlyTheSizeAndSpeedAreShown) {
   DownloadProgress progress;
-  progress.onHeaderLines({"HTTP/1.0 200 OK"});
+  progress.onHeaders(http::ResponseHeaders::fromLines({"HTTP/1.0 200 OK"}));
   progress.onBodyReceived(2048, 100);
   EXPECT_EQ(progress.receivedText, "2 KB received");
   ASSERT_TRUE(progress.onBodyReceived(4096, 2100));
@@ -85,9 +85,11 @@ TEST(DownloadProgress, WithoutALengthOnlyTheSizeAndSpeedAreShown) {
 // final reply's length counts, and without one the size alone is shown.
 TEST(DownloadProgress, OnlyTheFinalReplysLengthCounts) {
   DownloadProgress progress;
-  EXPECT_TRUE(progress.onHeaderLines({"HTTP/1.1 303 See Other", "Location: /v.flv", "Content-Length: 0"}));
-  EXPECT_FALSE(progress.onHeaderLines({"HTTP/1.0 200 OK"}));
-  EXPECT_FALSE(progress.onHeaderLines({"HTTP/1.0 200 OK", "Content-Type: video/x-flv"}));
+  EXPECT_TRUE(progress.onHeaders(
+      http::ResponseHeaders::fromLines({"HTTP/1.1 303 See Other", "Location: /v.flv", "Content-Length: 0"})));
+  EXPECT_FALSE(progress.onHeaders(http::ResponseHeaders::fromLines({"HTTP/1.0 200 OK"})));
+  EXPECT_FALSE(
+      progress.onHeaders(http::ResponseHeaders::fromLines({"HTTP/1.0 200 OK", "Content-Type: video/x-flv"})));
   EXPECT_EQ(progress.total, -1);
   EXPECT_EQ(progress.totalSizeText, "");
   progress.onBodyReceived(335872, 100);
@@ -95,7 +97,8 @@ TEST(DownloadProgress, OnlyTheFinalReplysLengthCounts) {
   ASSERT_TRUE(progress.onBodyReceived(671744, 2100));
   EXPECT_EQ(progress.timeLeftText, "");
 
-  EXPECT_TRUE(progress.onHeaderLines({"HTTP/1.0 200 OK", "Content-Length: 2048"}));
+  EXPECT_TRUE(
+      progress.onHeaders(http::ResponseHeaders::fromLines({"HTTP/1.0 200 OK", "Content-Length: 2048"})));
   EXPECT_EQ(progress.totalSizeText, "2 KB");
 }
 

@@ -170,7 +170,7 @@ class StreamDownloadTest : public testing::Test {
                                               const Headers& headers = {}) {
     std::optional<download::DownloadResult> result;
     stage.setRetryPause(10);
-    stage.start({.url = url, .videoPath = video_, .headers = headers}, nullptr,
+    stage.start({.url = http::Url::parse(url), .videoPath = video_, .headers = headers}, nullptr,
                 [&](download::DownloadResult r) { result = std::move(r); });
     EXPECT_FALSE(result.has_value()) << "never told inside start()";
     testing_support::waitFor([&] { return result.has_value() || (stopWhen && stopWhen()); }, 20000);

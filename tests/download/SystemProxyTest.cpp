@@ -193,6 +193,7 @@ struct Downloaded {
   std::unique_ptr<download::StreamDownload> stage;
   std::optional<download::DownloadResult> result;
   const http::HttpClient& client() const { return stage->client(); }
+  const http::ProxySettings& proxy() const { return stage->client().settings().proxy; }
   std::string failure() const { return result ? result->failure : "(no end)"; }
 };
 
@@ -208,8 +209,9 @@ class SocksDownload : public ::testing::Test {
     env_.set("all_proxy", allProxy.c_str());
     auto downloaded = std::make_unique<Downloaded>();
     downloaded->stage = std::make_unique<download::StreamDownload>();
-    downloaded->stage->start({.url = url, .videoPath = out_.file("clip.flv"), .headers = {}}, nullptr,
-                             [d = downloaded.get()](download::DownloadResult result) { d->result = result; });
+    downloaded->stage->start(
+        {.url = http::Url::parse(url), .videoPath = out_.file("clip.flv"), .headers = {}}, nullptr,
+        [d = downloaded.get()](download::DownloadResult result) { d->result = result; });
     EXPECT_TRUE(testing_support::waitFor([&] { return downloaded->result.has_value(); }, 60000));
     return downloaded;
   }
@@ -234,22 +236,21 @@ TEST_F(SocksDownload, ThroughMicrosocks) {
   const struct {
     const char* name;
     std::string allProxy;
-    std::string host;  // of the video's address; "localhost" only the proxy looks up
-    net::SocksAuthentication authentication;
+    std::string host;            // of the video's address; "localhost" only the proxy looks up
+    std::string user, password;  // what the proxy is asked to check
   } cases[] = {
-      {"socks5", "socks5://127.0.0.1:" + std::to_string(open.port()), "127.0.0.1",
-       net::SocksAuthentication::None},
-      {"socks5h with a name", "socks5h://127.0.0.1:" + std::to_string(open.port()), "localhost",
-       net::SocksAuthentication::None},
+      {"socks5", "socks5://127.0.0.1:" + std::to_string(open.port()), "127.0.0.1", "", ""},
+      {"socks5h with a name", "socks5h://127.0.0.1:" + std::to_string(open.port()), "localhost", "", ""},
       {"user and password", "socks5://clip:pa%3Ass%40word" + at + std::to_string(locked.port()), "localhost",
-       net::SocksAuthentication::UserCode},
+       "clip", "pa:ss@word"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto request = download(c.allProxy, video(nginx_.port(), c.host));
-    EXPECT_EQ(request->client().socksServer, "127.0.0.1");
-    EXPECT_EQ(request->client().socksLevel, "5");
-    EXPECT_EQ(request->client().socksAuthentication, c.authentication);
+    EXPECT_EQ(request->proxy().kind, http::ProxyKind::Socks5);
+    EXPECT_EQ(request->proxy().host, "127.0.0.1");
+    EXPECT_EQ(request->proxy().user, c.user);
+    EXPECT_EQ(request->proxy().password, c.password);
     EXPECT_EQ(request->client().statusCode(), 200) << request->client().statusText();
     EXPECT_EQ(request->failure(), "");
     EXPECT_TRUE(downloaded() == video_);
@@ -274,24 +275,26 @@ TEST_F(SocksDownload, ThroughDanteWithItsReasons) {
     std::string allProxy;
     std::string url;
     std::string failure;  // the client's status text; empty when the video arrives
-    std::string level;
+    http::ProxyKind kind;
   } cases[] = {
-      {"socks4", "socks4://" + proxy, video(nginx_.port()), "", "4"},
-      {"socks5", "socks5://" + proxy, video(nginx_.port()), "", "5"},
-      {"socks5h with a name", "socks5h://" + proxy, video(nginx_.port(), "localhost"), "", "5"},
+      {"socks4", "socks4://" + proxy, video(nginx_.port()), "", http::ProxyKind::Socks4},
+      {"socks5", "socks5://" + proxy, video(nginx_.port()), "", http::ProxyKind::Socks5},
+      {"socks5h with a name", "socks5h://" + proxy, video(nginx_.port(), "localhost"), "",
+       http::ProxyKind::Socks5},
       {"ruled out", "socks5://" + proxy, video(blocked),
-       "SOCKS proxy: connection not allowed by ruleset (Error #20005)", "5"},
+       "SOCKS proxy: connection not allowed by ruleset (Error #20005)", http::ProxyKind::Socks5},
       {"nobody there", "socks5://" + proxy, video(testing_support::ScriptedPeer::unusedPort()),
-       "SOCKS proxy: connection refused (Error #20008)", "5"},
+       "SOCKS proxy: connection refused (Error #20008)", http::ProxyKind::Socks5},
       {"socks4 nobody there", "socks4://" + proxy, video(testing_support::ScriptedPeer::unusedPort()),
-       "SOCKS proxy: request rejected or failed (Error #20016)", "4"},
+       "SOCKS proxy: request rejected or failed (Error #20016)", http::ProxyKind::Socks4},
       {"no proxy there", "socks5://127.0.0.1:" + std::to_string(testing_support::ScriptedPeer::unusedPort()),
-       video(nginx_.port()), "can't reach the SOCKS proxy: Connection refused (Error #10061)", "5"},
+       video(nginx_.port()), "can't reach the SOCKS proxy: Connection refused (Error #10061)",
+       http::ProxyKind::Socks5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto request = download(c.allProxy, c.url);
-    EXPECT_EQ(request->client().socksLevel, c.level);
+    EXPECT_EQ(request->proxy().kind, c.kind);
     if (c.failure.empty()) {
       EXPECT_EQ(request->client().statusCode(), 200) << request->client().statusText();
       EXPECT_TRUE(downloaded() == video_);
@@ -309,7 +312,7 @@ TEST_F(SocksDownload, NoProxyAndAWebProxyComeFirst) {
       "socks5://127.0.0.1:" + std::to_string(testing_support::ScriptedPeer::unusedPort());
   env_.set("no_proxy", "127.0.0.0/8");
   auto direct = download(nobody, video(nginx_.port()));
-  EXPECT_EQ(direct->client().socksServer, "");
+  EXPECT_EQ(direct->proxy().kind, http::ProxyKind::None);
   EXPECT_TRUE(downloaded() == video_);
 
   env_.set("no_proxy", nullptr);
@@ -317,8 +320,9 @@ TEST_F(SocksDownload, NoProxyAndAWebProxyComeFirst) {
   ASSERT_TRUE(web.ready());
   env_.set("http_proxy", ("127.0.0.1:" + std::to_string(web.port())).c_str());
   auto proxied = download(nobody, video(nginx_.port()));
-  EXPECT_EQ(proxied->client().proxy, "127.0.0.1");
-  EXPECT_EQ(proxied->client().socksServer, "");
+  EXPECT_EQ(proxied->proxy().kind, http::ProxyKind::Http);
+  EXPECT_EQ(proxied->proxy().host, "127.0.0.1");
+  EXPECT_EQ(proxied->proxy().port, web.port());
   EXPECT_TRUE(downloaded() == video_);
 }
 

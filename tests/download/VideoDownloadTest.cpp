@@ -364,8 +364,8 @@ TEST_F(VideoDownloadTest, TheSystemProxyFromTheEnvironmentCarriesTheDownload) {
     DownloadWindow window(nullptr, job(out_), stream(url + "?" + c.file, c.file, true));
     EXPECT_EQ(Run(window), platform::ModalResult::Cancel);
     EXPECT_TRUE(readFile(out_ + "/" + c.file) == video);
-    EXPECT_EQ(client(window).proxy, c.throughProxy ? "127.0.0.1" : "");
-    EXPECT_EQ(client(window).proxyPort, c.throughProxy ? std::to_string(proxy.port()) : "80");
+    EXPECT_EQ(client(window).settings().proxy.host, c.throughProxy ? "127.0.0.1" : "");
+    EXPECT_EQ(client(window).settings().proxy.port, c.throughProxy ? proxy.port() : 0);
   }
   // nginx logs each request with the Via header that only the proxy adds.
   std::string log;

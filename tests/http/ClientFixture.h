@@ -2,7 +2,7 @@
 // reports instead of raising, and a recorder of the client's events.
 #pragma once
 
-#include "net/http/HttpClient.h"
+#include "net/http/ClassicHttpClient.h"
 
 #include <string>
 #include <vector>
@@ -12,7 +12,7 @@ namespace httptest {
 inline const char* kAccept = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
 inline const char* kAgent = "Mozilla/3.0 (compatible)";
 
-inline void configureLikeDownload(http::HttpClient& cli) {
+inline void configureLikeDownload(http::ClassicHttpClient& cli) {
   cli.agent = kAgent;
   cli.accept = kAccept;
 }
@@ -23,7 +23,7 @@ struct GetOutcome {
   std::string message;  // the exception's message when raised
 };
 
-inline GetOutcome runGet(http::HttpClient& cli) {
+inline GetOutcome runGet(http::ClassicHttpClient& cli) {
   GetOutcome out;
   try {
     cli.get();

@@ -1,5 +1,5 @@
-// HttpClient against a scripted TCP server on 127.0.0.1: the exact request bytes, response handling over
-// a real socket, relocation, abort, and the error paths.
+// ClassicHttpClient against a scripted TCP server on 127.0.0.1: the exact request bytes, response handling
+// over a real socket, relocation, abort, and the error paths.
 #include "ClientFixture.h"
 #include "ScriptedPeer.h"
 #include "SlowNameServer.h"
@@ -30,7 +30,7 @@ class HttpClientTest : public ::testing::Test {
     httptest::configureLikeDownload(cli_);
     cli_.setReceiveStream(&stream_);
   }
-  HttpClient cli_;
+  ClassicHttpClient cli_;
   MemoryStream stream_;
 };
 
@@ -73,7 +73,7 @@ TEST_F(HttpClientTest, ProxyGetsTheFullAddressAndHostNamesTheTarget) {
     ScriptedPeer proxy;
     answer(proxy, "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
     proxy.start();
-    HttpClient client;
+    ClassicHttpClient client;
     httptest::configureLikeDownload(client);
     client.proxy = "127.0.0.1";
     client.proxyPort = std::to_string(proxy.port());
@@ -109,13 +109,13 @@ TEST_F(HttpClientTest, ResponsesOverARealSocketSentWholeAndByteByByte) {
       ScriptedPeer peer;
       answer(peer, c.response, byteByByte);
       peer.start();
-      HttpClient client;
+      ClassicHttpClient client;
       MemoryStream body;
       client.setReceiveStream(&body);
       client.setRequestVer(c.requestVer);
       client.url = url(peer.port(), "/x");
       int headerBegins = 0;
-      client.onHeaderBegin = [&](HttpClient*) { ++headerBegins; };
+      client.onHeaderBegin = [&](ClassicHttpClient*) { ++headerBegins; };
       auto out = runGet(client);
       EXPECT_FALSE(out.raised) << out.message;
       EXPECT_EQ(body.data(), c.body);
@@ -130,16 +130,18 @@ TEST_F(HttpClientTest, EventsArriveInOrderAndRequestDoneComesAfterReady) {
   answer(peer, "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nbody");
   peer.start();
   std::vector<std::string> events;
-  cli_.onSessionConnected = [&](HttpClient*) { events.push_back("connected"); };
-  cli_.onHeaderBegin = [&](HttpClient*) { events.push_back("headerBegin"); };
-  cli_.onHeaderData = [&](HttpClient* c) { events.push_back("header " + c->headerLines().back()); };
-  cli_.onHeaderEnd = [&](HttpClient*) { events.push_back("headerEnd"); };
-  cli_.onDocBegin = [&](HttpClient*) { events.push_back("docBegin"); };
-  cli_.onDocData = [&](HttpClient*, const char* p, int n) { events.push_back("data " + std::string(p, n)); };
-  cli_.onDocEnd = [&](HttpClient*) { events.push_back("docEnd"); };
-  cli_.onSessionClosed = [&](HttpClient*) { events.push_back("closed"); };
+  cli_.onSessionConnected = [&](ClassicHttpClient*) { events.push_back("connected"); };
+  cli_.onHeaderBegin = [&](ClassicHttpClient*) { events.push_back("headerBegin"); };
+  cli_.onHeaderData = [&](ClassicHttpClient* c) { events.push_back("header " + c->headerLines().back()); };
+  cli_.onHeaderEnd = [&](ClassicHttpClient*) { events.push_back("headerEnd"); };
+  cli_.onDocBegin = [&](ClassicHttpClient*) { events.push_back("docBegin"); };
+  cli_.onDocData = [&](ClassicHttpClient*, const char* p, int n) {
+    events.push_back("data " + std::string(p, n));
+  };
+  cli_.onDocEnd = [&](ClassicHttpClient*) { events.push_back("docEnd"); };
+  cli_.onSessionClosed = [&](ClassicHttpClient*) { events.push_back("closed"); };
   bool done = false;
-  cli_.onRequestDone = [&](HttpClient*, RequestType type, std::uint16_t error) {
+  cli_.onRequestDone = [&](ClassicHttpClient*, RequestType type, std::uint16_t error) {
     events.push_back("done " + std::to_string(static_cast<int>(type)) + " " + std::to_string(error));
     done = true;
   };
@@ -180,7 +182,7 @@ TEST_F(HttpClientTest, ExceededBudgetMayAllowMoreRelocations) {
   peer.start();
   cli_.locationChangeMaxCount = 1;
   std::vector<int> asked;
-  cli_.onLocationChangeExceeded = [&](HttpClient*, int count, bool& allowMore) {
+  cli_.onLocationChangeExceeded = [&](ClassicHttpClient*, int count, bool& allowMore) {
     asked.push_back(count);
     allowMore = true;
   };
@@ -197,7 +199,7 @@ TEST_F(HttpClientTest, AbortFromTheDataEventStopsWriting) {
   peer.staySilent();
   peer.start();
   cli_.url = url(peer.port(), "/");
-  cli_.onDocData = [](HttpClient* c, const char*, int) { c->abort(); };
+  cli_.onDocData = [](ClassicHttpClient* c, const char*, int) { c->abort(); };
   auto out = runGet(cli_);
   EXPECT_EQ(out.message, "Connection aborted on request");
   EXPECT_EQ(stream_.data(), "ab");
@@ -217,7 +219,7 @@ TEST_F(HttpClientTest, RelocationPathAbsoluteAndRelativeValuesKeepOnlyTheLastBod
   first.start();
   cli_.locationChangeMaxCount = 10;
   std::vector<std::string> locations;
-  cli_.onLocationChange = [&](HttpClient* c) { locations.push_back(c->location()); };
+  cli_.onLocationChange = [&](ClassicHttpClient* c) { locations.push_back(c->location()); };
   cli_.url = url(first.port(), "/r1");
   auto out = runGet(cli_);
   EXPECT_FALSE(out.raised) << out.message;
@@ -349,18 +351,18 @@ TEST_F(HttpClientTest, AbortInEveryStateEndsGet) {
     ScriptedPeer peer;
     peer.readUntil(kEnd).send("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nsome").staySilent();
     peer.start();
-    HttpClient client;
+    ClassicHttpClient client;
     client.url = "http://localhost:" + std::to_string(peer.port()) + "/x";
     // A Stop click arrives through the message loop once the state is reached.
     struct StopClick {};
     platform::Mailbox<StopClick> stop([&](StopClick&) { client.abort(); });
     bool posted = false;
-    client.onStateChange = [&](HttpClient* c) {
+    client.onStateChange = [&](ClassicHttpClient* c) {
       if (c->state() == at && !posted) posted = stop.post(StopClick{});
     };
     bool done = false;
     std::uint16_t doneError = 0;
-    client.onRequestDone = [&](HttpClient*, RequestType, std::uint16_t e) {
+    client.onRequestDone = [&](ClassicHttpClient*, RequestType, std::uint16_t e) {
       done = true;
       doneError = e;
     };
@@ -393,17 +395,17 @@ TEST_F(HttpClientTest, StopDuringASlowLookupReturnsAtOnce) {
     ScriptedPeer peer;
     peer.staySilent();
     peer.start();
-    auto client = std::make_unique<HttpClient>();
+    auto client = std::make_unique<ClassicHttpClient>();
     client->url = "http://video.test:" + std::to_string(peer.port()) + "/clip";
     if (c.socksByName) {
       client->socksServer = "socks.test";
       client->socksPort = std::to_string(peer.port());
     }
     std::vector<std::string> events;
-    client->onStateChange = [&](HttpClient* cli) {
+    client->onStateChange = [&](ClassicHttpClient* cli) {
       events.push_back("state " + std::to_string(static_cast<int>(cli->state())));
     };
-    client->onRequestDone = [&](HttpClient*, RequestType, std::uint16_t e) {
+    client->onRequestDone = [&](ClassicHttpClient*, RequestType, std::uint16_t e) {
       events.push_back("done " + std::to_string(e));
     };
     client->startRequest(RequestType::Get);
@@ -449,7 +451,7 @@ TEST_F(HttpClientTest, SocksProxyNameThatCannotBeResolved) {
 
 TEST_F(HttpClientTest, AbortWhenReadyReportsAtOnce) {
   bool done = false;
-  cli_.onRequestDone = [&](HttpClient*, RequestType, std::uint16_t e) { done = e == 0; };
+  cli_.onRequestDone = [&](ClassicHttpClient*, RequestType, std::uint16_t e) { done = e == 0; };
   cli_.abort();
   EXPECT_TRUE(done);
   EXPECT_EQ(cli_.statusCode(), 200);
@@ -462,7 +464,7 @@ TEST_F(HttpClientTest, BusyAndVersionChecks) {
   peer.start();
   cli_.url = url(peer.port(), "/");
   std::string busy;
-  cli_.onHeaderData = [&](HttpClient* c) {
+  cli_.onHeaderData = [&](ClassicHttpClient* c) {
     try {
       c->get();
     } catch (const HttpException& e) {
@@ -526,7 +528,7 @@ TEST_F(HttpClientTest, FailuresEndWithStatusAndText) {
     if (!c.response.empty()) peer.send(c.response);
     if (c.reset) peer.reset();
     peer.start();
-    HttpClient client;
+    ClassicHttpClient client;
     client.url = url(std::string(c.name) == "refused" ? ScriptedPeer::unusedPort() : peer.port(), "/");
     auto out = runGet(client);
     EXPECT_TRUE(out.raised);
@@ -621,7 +623,7 @@ TEST_F(HttpClientTest, SocksProxyGetsTheHostNameUnlookedUp) {
     proxy.send(std::string(c.level) == "5" ? c.script.substr(2) : c.script);
     answer(proxy, http);
     proxy.start();
-    HttpClient client;
+    ClassicHttpClient client;
     httptest::configureLikeDownload(client);
     MemoryStream body;
     client.setReceiveStream(&body);
@@ -664,7 +666,7 @@ TEST_F(HttpClientTest, SocksValuesTooLongAreRefusedByName) {
     SCOPED_TRACE(c.text);
     ScriptedPeer proxy;
     proxy.start();
-    HttpClient client;
+    ClassicHttpClient client;
     client.socksServer = "127.0.0.1";
     client.socksPort = std::to_string(proxy.port());
     client.socksLevel = c.level;

@@ -1,4 +1,4 @@
-// HttpClient against real servers started by the test: nginx serving files, tinyproxy as HTTP proxy.
+// ClassicHttpClient against real servers started by the test: nginx serving files, tinyproxy as HTTP proxy.
 #include "ClientFixture.h"
 #include "LocalServers.h"
 
@@ -42,7 +42,7 @@ class ServedFiles {
 // Downloads `url` into a file (through `proxy` when given) and returns its content.
 std::string download(const std::string& url, const std::string& proxy = "", std::uint16_t proxyPort = 0) {
   testing_support::TempDir out;
-  HttpClient cli;
+  ClassicHttpClient cli;
   httptest::configureLikeDownload(cli);
   if (!proxy.empty()) {
     cli.proxy = proxy;
@@ -92,7 +92,7 @@ TEST(HttpServers, VideoOver2GiBArrivesWholeWithItsLengthReadRight) {
   std::filesystem::resize_file(root.write("huge.flv", ""), static_cast<std::uintmax_t>(size));  // sparse
   httptest::NginxServer nginx(root.path());
   ASSERT_TRUE(nginx.ready());
-  HttpClient cli;
+  ClassicHttpClient cli;
   ZeroCountingStream stream;
   cli.setReceiveStream(&stream);
   cli.url = url(nginx.port(), "/huge.flv");
@@ -108,7 +108,7 @@ TEST(HttpServers, KeptOpenConnectionServesASecondRequest) {
   ServedFiles files(1000);
   httptest::NginxServer nginx(files.root());
   ASSERT_TRUE(nginx.ready());
-  HttpClient cli;
+  ClassicHttpClient cli;
   cli.setRequestVer("1.1");
   MemoryStream body;
   cli.setReceiveStream(&body);

@@ -273,8 +273,8 @@ TEST(ResponseParser, EventsOfASimpleResponse) {
   EXPECT_EQ(r.count("DocEnd"), 1);
   EXPECT_EQ(r.values.receivedCount, 1000);
   EXPECT_EQ(r.heldBytes, 10);  // the bytes after the body stay unread
-  ASSERT_EQ(r.values.headerLines.size(), 2u);
-  EXPECT_EQ(r.values.headerLines[0], "HTTP/1.0 200 OK");
+  ASSERT_EQ(r.values.headers.lines().size(), 2u);
+  EXPECT_EQ(r.values.headers.lines()[0], "HTTP/1.0 200 OK");
   EXPECT_EQ(r.values.statusText, "OK");
 }
 
@@ -307,8 +307,8 @@ TEST(ResponseParser, ContinueAnswerBeginsTheHeaderOnce) {
       runResponse("HTTP/1.1 100 Continue\r\nX: y\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", run);
   EXPECT_EQ(r.count("HeaderBegin"), 1);
   EXPECT_EQ(r.values.statusCode, 200);
-  ASSERT_EQ(r.values.headerLines.size(), 2u);
-  EXPECT_EQ(r.values.headerLines[0], "HTTP/1.1 200 OK");
+  ASSERT_EQ(r.values.headers.lines().size(), 2u);
+  EXPECT_EQ(r.values.headers.lines()[0], "HTTP/1.1 200 OK");
 }
 
 TEST(ResponseParser, HeaderFieldsAreRead) {
@@ -323,7 +323,7 @@ TEST(ResponseParser, HeaderFieldsAreRead) {
   EXPECT_EQ(r.count("Cookie a=b"), 1);
   EXPECT_EQ(r.values.contentEncoding, "identity");
   ASSERT_EQ(r.values.authOffers.size(), 1u);
-  EXPECT_EQ(r.values.headerLines.size(), 9u);
+  EXPECT_EQ(r.values.headers.lines().size(), 9u);
   EXPECT_EQ(r.body, "<p>");
 }
 
@@ -377,7 +377,7 @@ TEST(ResponseParser, EndlessHeaderEndsWithAnError) {
     EXPECT_EQ(r.error, error);
     EXPECT_EQ(r.values.statusText, text);
     EXPECT_EQ(r.ending, "abort");
-    EXPECT_LE(r.values.headerLines.size(), static_cast<std::size_t>(HttpResponseParser::kMaxHeaderLines));
+    EXPECT_LE(r.values.headers.lines().size(), static_cast<std::size_t>(HttpResponseParser::kMaxHeaderLines));
   }
 }
 
@@ -493,7 +493,7 @@ TEST(ResponseParser, LinesOutsideAResponseAreUnexpectedData) {
   EXPECT_EQ(r.count("HeaderBegin"), 1);
   EXPECT_EQ(r.count("UnexpectedData"), 2);
   EXPECT_EQ(r.values.statusCode, 200);
-  EXPECT_EQ(r.values.headerLines.size(), 2u);
+  EXPECT_EQ(r.values.headers.lines().size(), 2u);
 }
 
 }  // namespace

@@ -32,6 +32,22 @@ TEST(UrlParts, SplitsAddresses) {
   }
 }
 
+TEST(UrlParts, AnAddressParsedOnceKeepsItsTextAndDropsItsFragment) {
+  const http::Url url = http::Url::parse("HTTPS://u:p@Cdn.example:8443/v/clip.flv?sig=a#t=10");
+  EXPECT_EQ(url.text, "HTTPS://u:p@Cdn.example:8443/v/clip.flv?sig=a#t=10");
+  EXPECT_EQ(url.scheme, "https");
+  EXPECT_TRUE(url.isHttps());
+  EXPECT_EQ(url.user, "u");
+  EXPECT_EQ(url.password, "p");
+  EXPECT_EQ(url.host, "Cdn.example");
+  EXPECT_EQ(url.port, "8443");
+  EXPECT_EQ(url.target, "/v/clip.flv?sig=a");
+  // A fragment right after the host is no part of the host.
+  EXPECT_EQ(http::Url::parse("http://host.example#top").host, "host.example");
+  EXPECT_EQ(http::Url::parse("host.example/p").scheme, "");
+  EXPECT_TRUE(http::Url::parse("").empty());
+}
+
 TEST(UrlParts, RelativeDotAddressesUseThePreviousPath) {
   EXPECT_EQ(splitAddress("./c", "/a/b/x.htm?q").path, "/a/b/c");
   EXPECT_EQ(splitAddress("../c", "/a/b/x.htm").path, "/a/c");

@@ -162,7 +162,7 @@ class NetFaultTest : public testing::Test {
     stage.setTimeLimits(10000, 10000, idleMs);
     const auto started = std::chrono::steady_clock::now();
     stage.start(
-        {.url = "http://" + net->address() + ":" + std::to_string(port) + "/video.flv",
+        {.url = http::Url::parse("http://" + net->address() + ":" + std::to_string(port) + "/video.flv"),
          .videoPath = video_,
          .headers = {}},
         [&](const download::DownloadFigures& figures) {

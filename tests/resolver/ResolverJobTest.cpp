@@ -121,7 +121,7 @@ TEST_F(ResolverJobTest, TheRealResolverFindsTheVideoOfALocalPage) {
   EXPECT_EQ(std::filesystem::path(files[0]).extension(), ".mp3");
   EXPECT_EQ(convert_test::probeStream(out_ + "/" + files[0], "codec_name"), "mp3");
   ASSERT_NE(window.job().download(), nullptr);
-  EXPECT_EQ(window.job().download()->client().url,
+  EXPECT_EQ(window.job().download()->client().request().url.text,
             "http://127.0.0.1:" + std::to_string(nginx.port()) + "/clip.flv");
   std::cout << "[ resolver ] " << page << " -> " << files[0] << "\n";
 }

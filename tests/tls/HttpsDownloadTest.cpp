@@ -82,7 +82,7 @@ TEST_F(HttpsDownloadTest, HttpsProxyCarriesTheDownloadUnlessNoProxyNamesTheHost)
     EXPECT_EQ(run(window), platform::ModalResult::Cancel);
     EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_TRUE(readFile(out_ + "/" + c.file) == video_);
-    EXPECT_EQ(window.job().download()->client().proxy, c.throughProxy ? "127.0.0.1" : "");
+    EXPECT_EQ(window.job().download()->client().settings().proxy.host, c.throughProxy ? "127.0.0.1" : "");
   }
 }
 

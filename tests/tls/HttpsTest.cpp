@@ -43,7 +43,7 @@ struct Route {
 
 Outcome fetch(const std::string& address, const Route& route = {}) {
   testing_support::TempDir out;
-  HttpClient cli;
+  ClassicHttpClient cli;
   httptest::configureLikeDownload(cli);
   if (!route.proxy.empty()) {
     cli.proxy = route.proxy.substr(0, route.proxy.find(':'));
@@ -304,7 +304,7 @@ std::string connectionOf(const std::string& log, const std::string& path) {
 TEST_F(HttpsTest, AKeptConnectionCarriesTheNextRequestOnlyToTheSameTarget) {
   httptest::TinyProxy tinyproxy;
   ASSERT_TRUE(tinyproxy.ready());
-  HttpClient cli;
+  ClassicHttpClient cli;
   httptest::configureLikeDownload(cli);
   cli.setRequestVer("1.1");
   cli.connection = "keep-alive";

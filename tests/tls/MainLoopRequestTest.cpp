@@ -46,8 +46,8 @@ struct Outcome {
 // Starts the request and runs the main loop until onRequestDone (30 seconds at most). `stop`, when
 // given, is called with the client once the request runs, to arrange a Stop the way a window would.
 Outcome runInMainLoop(const std::string& address, const Route& route,
-                      const std::function<void(HttpClient&)>& stop = nullptr) {
-  HttpClient client;
+                      const std::function<void(ClassicHttpClient&)>& stop = nullptr) {
+  ClassicHttpClient client;
   httptest::configureLikeDownload(client);
   MemoryStream body;
   client.setReceiveStream(&body);
@@ -60,7 +60,7 @@ Outcome runInMainLoop(const std::string& address, const Route& route,
   client.socksLevel = route.socksLevel;
   if (route.socksPort != 0) client.socksPort = std::to_string(route.socksPort);
   Outcome o;
-  client.onRequestDone = [&](HttpClient*, RequestType, std::uint16_t) {
+  client.onRequestDone = [&](ClassicHttpClient*, RequestType, std::uint16_t) {
     o.done = true;
     QCoreApplication::exit(0);
   };
@@ -127,8 +127,8 @@ TEST_F(MainLoopRequestTest, NoRequestEverWaitsSynchronously) {
   const std::string tlsByAddress = "https://127.0.0.1:" + std::to_string(nginx.good());
   const std::string tinyproxyAt = "127.0.0.1:" + std::to_string(tinyproxy.port());
   // A Stop click while the body arrives, delivered by the main loop.
-  const auto stopInBody = [](HttpClient& client) {
-    client.onDocData = [clicked = false](HttpClient* c, const char*, int) mutable {
+  const auto stopInBody = [](ClassicHttpClient& client) {
+    client.onDocData = [clicked = false](ClassicHttpClient* c, const char*, int) mutable {
       if (clicked) return;
       clicked = true;
       QTimer::singleShot(0, [c] { c->abort(); });
@@ -136,7 +136,7 @@ TEST_F(MainLoopRequestTest, NoRequestEverWaitsSynchronously) {
   };
   // The caller's own time limit, as a timer.
   QTimer timeLimit;
-  const auto stopAfterTime = [&timeLimit](HttpClient& client) {
+  const auto stopAfterTime = [&timeLimit](ClassicHttpClient& client) {
     timeLimit.setSingleShot(true);
     QObject::disconnect(&timeLimit, nullptr, nullptr, nullptr);
     QObject::connect(&timeLimit, &QTimer::timeout, [&client] { client.abort(); });
@@ -146,7 +146,7 @@ TEST_F(MainLoopRequestTest, NoRequestEverWaitsSynchronously) {
     const char* name;
     std::string address;
     Route route;
-    std::function<void(HttpClient&)> stop;
+    std::function<void(ClassicHttpClient&)> stop;
     std::string body;  // the body that must arrive whole; empty: the request fails
     std::uint16_t error = 0;
   } cases[] = {
