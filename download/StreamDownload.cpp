@@ -33,7 +33,7 @@ std::string statusLineOf(const http::HttpClient& client) {
 }
 
 // Why the request brought no video, as the client reported it; empty when it did bring one, and after an
-// abort. A part (206) that was kept has been judged before (onHeaderEnd); one that gets here was not asked
+// abort. A part (206) that was kept has been judged before (headerEnd); one that gets here was not asked
 // for.
 std::string downloadFailureCause(const http::HttpClient& client, bool partAskedFor) {
   const std::uint16_t error = client.requestDoneError();
