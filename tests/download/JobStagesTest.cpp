@@ -1,6 +1,7 @@
 // The stages of a job and the job over them, without any window: each stage's outcomes as a table, Stop at
 // every stage, and the one outcome a job reports, never from inside start() or stop(). Real servers on
-// 127.0.0.1 and the real ffmpeg; the page's search through scripted locators.
+// 127.0.0.1 and the real ffmpeg; the page's search through scripted locators (the search stage's own table
+// is in StreamSearchTest.cpp).
 #include "ProxyEnvironment.h"
 #include "ScriptedPeer.h"
 
