@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite: first under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/), then the threaded core tests under ThreadSanitizer (build-tsan/),
-# then the normal build (build/), ending with ctest's summary.
+# Installs what is missing, builds, checks the names (scripts/check-names.sh), and runs the whole test suite:
+# first under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), then the threaded core tests
+# under ThreadSanitizer (build-tsan/), then the normal build (build/), ending with ctest's summary.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 scripts/setup.sh
@@ -12,6 +12,9 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DCLIPWAVE_SANITIZE=ON -DCLIPWAVE_WERROR=ON
+# The names first, once the first build folder holds its generated files (the mocs that tests include): a
+# name to mend stops the run before any test does.
+scripts/check-names.sh build-asan
 (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 300)
 
 # ThreadSanitizer over the core libraries' tests whose code runs threads (build-tsan/): host lookups on

@@ -94,14 +94,15 @@ macro(clipwave_require_sqlite_driver)
   endif()
 endmacro()
 
-# Qt Linguist's lrelease, which makes the translations (translations/*.ts) into the catalogues the program
-# carries; lupdate, which the translation test runs over the sources. Both come with qt6-l10n-tools.
+# Qt Linguist's tools through Qt's own CMake commands: qt_add_translations makes the translations
+# (translations/*.ts) into the catalogues the program carries, and gives update_translations; lupdate is
+# also run by the translation test. The commands come with qt6-tools-dev, the tools with qt6-l10n-tools.
 macro(clipwave_require_linguist)
-  find_program(CLIPWAVE_LRELEASE lrelease PATHS /usr/lib/qt6/bin NO_DEFAULT_PATH)
+  find_package(Qt6 QUIET COMPONENTS LinguistTools)
   find_program(CLIPWAVE_LUPDATE lupdate PATHS /usr/lib/qt6/bin NO_DEFAULT_PATH)
-  if(NOT CLIPWAVE_LRELEASE OR NOT CLIPWAVE_LUPDATE)
+  if(NOT Qt6LinguistTools_FOUND OR NOT CLIPWAVE_LUPDATE)
     message(FATAL_ERROR
-      "Qt 6's lrelease and lupdate were not found; they come with the Debian package qt6-l10n-tools "
-      "(scripts/setup.sh installs what the build needs).")
+      "Qt 6's translation tools were not found; they come with the Debian packages qt6-tools-dev and "
+      "qt6-l10n-tools (scripts/setup.sh installs what the build needs).")
   endif()
 endmacro()

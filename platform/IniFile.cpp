@@ -1,6 +1,5 @@
 #include "platform/IniFile.h"
 
-#include "common/Text.h"
 #include "platform/SmallFile.h"
 
 #include <fcntl.h>
@@ -12,11 +11,27 @@
 #include <charconv>
 #include <cstdio>
 #include <sstream>
+#include <string_view>
 
 namespace platform {
 namespace {
 
 constexpr std::size_t kMaxFileSize = 1 << 20;  // a settings file is tiny; anything larger is not ours
+
+// The platform layer sits below common/: the two text helpers the file needs are its own.
+std::string trimWhitespace(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+// Equal but for the case of ASCII letters.
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return fold(x) == fold(y); });
+}
 
 std::string unquote(const std::string& v) {
   if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return v.substr(1, v.size() - 2);
@@ -63,30 +78,30 @@ void IniFile::load() {
   std::string line;
   Section* current = nullptr;
   while (std::getline(lines, line)) {
-    const std::string trimmed = common::trim(line, common::Trim::Whitespace);
+    const std::string trimmed = trimWhitespace(line);
     if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;
     if (trimmed.front() == '[' && trimmed.back() == ']') {
-      const std::string name = common::trim(trimmed.substr(1, trimmed.size() - 2), common::Trim::Whitespace);
+      const std::string name = trimWhitespace(trimmed.substr(1, trimmed.size() - 2));
       auto it = std::find_if(sections_.begin(), sections_.end(),
-                             [&](const Section& s) { return common::equalsNoCase(s.name, name); });
+                             [&](const Section& s) { return equalsNoCase(s.name, name); });
       current = it != sections_.end() ? &*it : &sections_.emplace_back(Section{name, {}});
       continue;
     }
     const std::size_t eq = trimmed.find('=');
     if (current == nullptr || eq == std::string::npos || eq == 0) continue;
-    const std::string key = common::trim(trimmed.substr(0, eq), common::Trim::Whitespace);
-    const std::string value = unquote(common::trim(trimmed.substr(eq + 1), common::Trim::Whitespace));
+    const std::string key = trimWhitespace(trimmed.substr(0, eq));
+    const std::string value = unquote(trimWhitespace(trimmed.substr(eq + 1)));
     auto it = std::find_if(current->values.begin(), current->values.end(),
-                           [&](const auto& kv) { return common::equalsNoCase(kv.first, key); });
+                           [&](const auto& kv) { return equalsNoCase(kv.first, key); });
     if (it == current->values.end()) current->values.emplace_back(key, value);  // first one wins
   }
 }
 
 const std::string* IniFile::find(const std::string& section, const std::string& key) const {
   for (const Section& s : sections_) {
-    if (!common::equalsNoCase(s.name, section)) continue;
+    if (!equalsNoCase(s.name, section)) continue;
     for (const auto& kv : s.values) {
-      if (common::equalsNoCase(kv.first, key)) return &kv.second;
+      if (equalsNoCase(kv.first, key)) return &kv.second;
     }
   }
   return nullptr;
@@ -101,7 +116,7 @@ std::string IniFile::readString(const std::string& section, const std::string& k
 int IniFile::readInteger(const std::string& section, const std::string& key, int def) const {
   const std::string* value = find(section, key);
   if (value == nullptr) return def;
-  const std::string text = common::trim(*value, common::Trim::Whitespace);
+  const std::string text = trimWhitespace(*value);
   const char* begin = text.data();
   if (!text.empty() && text[0] == '+') ++begin;
   int result = 0;
@@ -111,10 +126,10 @@ int IniFile::readInteger(const std::string& section, const std::string& key, int
 
 void IniFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
   auto sec = std::find_if(sections_.begin(), sections_.end(),
-                          [&](const Section& s) { return common::equalsNoCase(s.name, section); });
+                          [&](const Section& s) { return equalsNoCase(s.name, section); });
   if (sec == sections_.end()) sec = sections_.insert(sections_.end(), Section{section, {}});
   auto kv = std::find_if(sec->values.begin(), sec->values.end(),
-                         [&](const auto& p) { return common::equalsNoCase(p.first, key); });
+                         [&](const auto& p) { return equalsNoCase(p.first, key); });
   if (kv == sec->values.end()) {
     sec->values.emplace_back(key, oneLine(value));
   } else {

@@ -3,6 +3,7 @@
 #include "resources/TranslationCatalogues.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -11,6 +12,20 @@
 #include <mutex>
 
 namespace resources {
+
+const std::vector<Catalogue>& catalogues() {
+  static const std::vector<Catalogue> kCatalogues = [] {
+    std::vector<Catalogue> found;
+    const QDir folder(QStringLiteral(":/translations"));
+    for (const QString& name : folder.entryList({QStringLiteral("clipwave_*.qm")}, QDir::Files, QDir::Name)) {
+      const QString language = name.mid(9, name.size() - 9 - 3);  // between "clipwave_" and ".qm"
+      found.push_back({language.toStdString(), folder.filePath(name)});
+    }
+    return found;
+  }();
+  return kCatalogues;
+}
+
 namespace {
 
 // The catalogue's language for one name of the environment ("de_AT.UTF-8", "zh", "pt_BR@latin"): the
@@ -62,7 +77,7 @@ void load(State& s, const std::string& language) {
   for (const Catalogue& catalogue : catalogues()) {
     if (language != catalogue.language) continue;
     auto translator = std::make_unique<QTranslator>();
-    if (translator->load(catalogue.data, catalogue.size)) s.own = translator.release();
+    if (translator->load(catalogue.file)) s.own = translator.release();
   }
   auto qtTranslator = std::make_unique<QTranslator>();
   if (qtTranslator->load(QString::fromStdString("qtbase_" + language),

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times the headless driver build/bench/convert against the bare ffmpeg command with the same
-# arguments on a 10-minute generated video, in one run, and prints the wall-time ratio
+# Times the headless driver build/bench/convert (bench/drivers) against the bare ffmpeg command with the
+# same arguments on a 10-minute generated video, in one run, and prints the wall-time ratio
 # (driver / bare; the target is 1.03 or less). Needs only ffmpeg and python3.
 #
 #   bench/convert/ratio.sh [BUILD_DIR] [FORMAT_INDEX] [RUNS]

@@ -13,7 +13,10 @@ top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$top/build}"
 runs="${2:-21}"
 for target in bench/startup_probe bench/startup_hello clipwave; do
-  [[ -x "$build/$target" ]] || { echo "build $build/$target first (cmake --build $build)" >&2; exit 2; }
+  [[ -x "$build/$target" ]] || {
+    echo "build $build/$target first (cmake -B $build -DCLIPWAVE_STARTUP_BENCH=ON && cmake --build $build)" >&2
+    exit 2
+  }
 done
 
 work="$(mktemp -d)"

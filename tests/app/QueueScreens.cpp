@@ -13,6 +13,7 @@
 #include "queue/FakeJobs.h"
 #include "queue/Queue.h"
 #include "queue/QueueStore.h"
+#include "support/JobInputs.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -36,7 +37,7 @@ download::JobInput page(const std::string& folder, const std::string& id) {
   input.source = "https://www.youtube.com/watch?v=" + id;
   input.outputFolder = folder;
   input.targetExt = ".mp3";
-  input.convertArgs = "-ar 44100 -ab 128kbit/s -ac 2 ";
+  input.convertArgs = testing_support::converterArgs("mp3-128");
   return input;
 }
 

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "common/SiteConfig.h"
 #include "platform/Paths.h"
+#include "support/JobInputs.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
@@ -61,7 +62,7 @@ TEST_F(RequestWindowTest, StartHandsTheNormalisedAddressAndTheChosenFormatOn) {
   EXPECT_EQ(requests_[0].source, "http://www.youtube.com/watch?v=abc");
   EXPECT_EQ(requests_[0].mode, download::RequestMode::DownloadConvert);
   EXPECT_EQ(requests_[0].targetExt, ".wav");
-  EXPECT_EQ(requests_[0].convertArgs, "-ar 44100 -ab 128kbit/s -ac 2 ");
+  EXPECT_EQ(requests_[0].convertArgs, testing_support::converterArgs("mp3-128"));
   EXPECT_EQ(w.urlEdit->text(),
             "http://www.youtube.com/watch?feature=related&v=abc");  // the field keeps what was typed
   EXPECT_EQ(w.outputDir, dir_.path());
@@ -116,7 +117,7 @@ TEST_F(RequestWindowTest, BrowseFillsTheLocalFileAndStartConvertsIt) {
   EXPECT_EQ(requests_[0].source, clip);
   EXPECT_EQ(requests_[0].mode, download::RequestMode::ConvertLocalFile);
   EXPECT_EQ(requests_[0].targetExt, ".mp3");
-  EXPECT_EQ(requests_[0].convertArgs, "-ar 44100 -ab 64kbit/s -ac 1 ");
+  EXPECT_EQ(requests_[0].convertArgs, testing_support::converterArgs("mp3-64"));
 
   // Cancelling the picker keeps the file.
   dialogs.answerPaths({});

@@ -1,5 +1,6 @@
 #include "ConvertTestSupport.h"
 
+#include "common/AudioFormats.h"
 #include "platform/ChildProcess.h"
 #include "support/WaitFor.h"
 
@@ -12,13 +13,16 @@
 
 namespace convert_test {
 
-const Format kFormats[5] = {
-    {"-ar 44100 -ab 256kbit/s -ac 2 ", ".mp3"},
-    {"-ar 44100 -ab 128kbit/s -ac 2 ", ".mp3"},
-    {"-ar 44100 -ab 64kbit/s -ac 1 ", ".mp3"},
-    {"-ar 44100 -ab 128kbit/s -ac 2 ", ".wav"},
-    {"-ar 44100 -ab 128kbit/s -ac 2 -vn -acodec wmav2 ", ".wma"},
-};
+namespace {
+
+Format tableFormat(int index) {
+  const common::AudioFormat* format = common::audioFormatAt(index);
+  return {format->converterArgs.data(), format->extension.data()};
+}
+
+}  // namespace
+
+const Format kFormats[5] = {tableFormat(0), tableFormat(1), tableFormat(2), tableFormat(3), tableFormat(4)};
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 namespace convert_test {
 
-// The program's five output formats: argument fragment and extension, as the format table has them.
+// The program's first five output formats: argument fragment and extension, read from its format table.
 struct Format {
   const char* args;
   const char* ext;

@@ -87,14 +87,6 @@ TEST(SettingsFile, AnInstalledCopyIsKnownByItsDesktopEntry) {
   EXPECT_FALSE(platform::isInstalledProgram(platform::executableDir()));
 }
 
-// Waits, handling events, until `done` holds or ten seconds pass.
-template <typename Done>
-bool waitFor(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done() && std::chrono::steady_clock::now() < deadline) testing_support::pumpEvents(100);
-  return done();
-}
-
 TEST(TerminationSignals, EachSignalArrivesLaterAsAnEvent) {
   std::vector<int> received;
   const platform::TerminationSignals caught([&](int number) { received.push_back(number); });
@@ -103,7 +95,7 @@ TEST(TerminationSignals, EachSignalArrivesLaterAsAnEvent) {
     received.clear();
     ASSERT_EQ(std::raise(number), 0);
     EXPECT_TRUE(received.empty()) << "the callback ran inside the signal handler";
-    ASSERT_TRUE(waitFor([&] { return !received.empty(); }));
+    ASSERT_TRUE(testing_support::waitFor([&] { return !received.empty(); }, 10000));
     EXPECT_EQ(received, std::vector<int>{number});
   }
 
@@ -111,7 +103,7 @@ TEST(TerminationSignals, EachSignalArrivesLaterAsAnEvent) {
   received.clear();
   std::raise(SIGHUP);
   std::raise(SIGTERM);
-  ASSERT_TRUE(waitFor([&] { return received.size() == 2; }));
+  ASSERT_TRUE(testing_support::waitFor([&] { return received.size() == 2; }, 10000));
   EXPECT_EQ(received, (std::vector<int>{SIGHUP, SIGTERM}));
 }
 
@@ -145,7 +137,7 @@ TEST(TerminationSignals, TheEarlierHandlingComesBackAndOnlyOneObjectCatchesAtATi
   std::vector<int> received;
   const platform::TerminationSignals again([&](int number) { received.push_back(number); });
   std::raise(SIGINT);
-  EXPECT_TRUE(waitFor([&] { return !received.empty(); }));
+  EXPECT_TRUE(testing_support::waitFor([&] { return !received.empty(); }, 10000));
 }
 
 }  // namespace

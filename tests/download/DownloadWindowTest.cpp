@@ -41,7 +41,7 @@ using testing_support::TempDir;
 
 namespace {
 
-const char* const kMp3Args = "-ar 44100 -ab 128kbit/s -ac 2 ";
+const std::string kMp3Args = testing_support::converterArgs("mp3-128");
 
 // Watches every download window that opens: what its bars and labels showed, and lets a test act on it.
 class WindowWatch : public QObject {

@@ -1,6 +1,7 @@
 // The stages of a job and the job over them, without any window: each stage's outcomes as a table, Stop at
 // every stage, and the one outcome a job reports, never from inside start() or stop(). Real servers on
-// 127.0.0.1 and the real ffmpeg; the page's search through scripted locators.
+// 127.0.0.1 and the real ffmpeg; the page's search through scripted locators (the search stage's own table
+// is in StreamSearchTest.cpp).
 #include "ProxyEnvironment.h"
 #include "ScriptedPeer.h"
 
@@ -10,9 +11,10 @@
 #include "download/Job.h"
 #include "download/PartFile.h"
 #include "download/StreamDownload.h"
-#include "download/StreamSearch.h"
 #include "support/JobInputs.h"
+#include "support/RecordingListener.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ScriptedLocator.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 
@@ -33,152 +35,47 @@ namespace {
 namespace fs = std::filesystem;
 using download::JobOutcome;
 using download::LocatorResult;
+using testing_support::LocatorLog;
+using testing_support::RecordingListener;
 using testing_support::ScriptedDialogs;
 using testing_support::TempDir;
 
-constexpr const char* kMp3Args = "-ar 44100 -ab 128kbit/s -ac 2 ";
+const std::string kMp3Args = testing_support::converterArgs("mp3-128");
 constexpr const char* kSitePage = "http://www.youtube.com/watch?v=abc";
-constexpr const char* kOtherPage = "https://videos.example/clip/7";
-
-// A locator that answers what the test says (or never), and tells what was asked of it.
-struct LocatorLog {
-  std::vector<std::string> started;
-  int stopped = 0;
-};
-
-class ScriptedLocator final : public download::StreamLocator {
- public:
-  ScriptedLocator(std::optional<LocatorResult> answer, LocatorLog& log, int delayMs = 0)
-      : answer_(std::move(answer)), log_(log), delayMs_(delayMs) {}
-  void start(const std::string& page, Done done) override {
-    log_.started.push_back(page);
-    if (!answer_) return;  // never answers
-    QTimer::singleShot(delayMs_, context_.get(), [this, done = std::move(done)] { done(*answer_); });
-  }
-  void stop() override {
-    ++log_.stopped;
-    context_.reset();
-  }
-
- private:
-  std::optional<LocatorResult> answer_;
-  LocatorLog& log_;
-  int delayMs_;
-  std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
-};
 
 download::LocatorFactory scripted(std::optional<LocatorResult> answer, LocatorLog& log, int delayMs = 0) {
-  return [answer, &log, delayMs] {
-    return std::unique_ptr<download::StreamLocator>(std::make_unique<ScriptedLocator>(answer, log, delayMs));
-  };
+  return testing_support::scriptedLocator(std::move(answer), &log, delayMs);
 }
 
 LocatorResult found(const std::string& url, const std::string& fileName) {
-  return {
-      .status = LocatorResult::Status::Found,
-      .stream = {.url = url, .fileName = fileName, .title = "A title", .headers = {}, .downloadOnly = false},
-      .message = {}};
+  return testing_support::foundStream(url, fileName, "A title");
 }
 
 LocatorResult answer(LocatorResult::Status status, std::string message = {}) {
-  return {.status = status, .stream = {}, .message = std::move(message)};
-}
-
-TEST(StreamSearchTest, EndsWithTheStreamOrTheReasonThereIsNone) {
-  using S = LocatorResult::Status;
-  using Cause = JobOutcome::Cause;
-  const std::string notFoundText = std::string("Unable get html from ") + kSitePage;
-  const struct {
-    const char* name;
-    const char* page;
-    std::optional<LocatorResult> pageRules;  // nullopt: no page rules at all
-    std::optional<LocatorResult> resolver;   // nullopt: no resolver at all
-    bool found;
-    Cause cause;
-    std::string message;
-    std::size_t resolverAsked;
-  } rows[] = {
-      // Both searches run at once on a site's page; the first stream wins, and a failure of both is told
-      // with the resolver's words (the age notice once the resolver has failed too).
-      {"site page, found by its rules", kSitePage, found("http://v/1", "a.flv"), answer(S::Failed), true,
-       Cause::None, "", 1},
-      {"site page, then the resolver", kSitePage, answer(S::NotFound), found("http://v/2", "b.mp4"), true,
-       Cause::None, "", 1},
-      {"site page, both find nothing", kSitePage, answer(S::NotFound), answer(S::Failed, "ERROR: gone"),
-       false, Cause::ResolverFailed, "ERROR: gone", 1},
-      {"site page without a resolver", kSitePage, answer(S::NotFound), std::nullopt, false,
-       Cause::NoStreamFound, notFoundText, 0},
-      {"the age page, the resolver finds it", kSitePage, answer(S::AgeRestricted),
-       found("http://v/3", "c.mp4"), true, Cause::None, "", 1},
-      {"the age page, the resolver fails", kSitePage, answer(S::AgeRestricted), answer(S::Failed, "x"), false,
-       Cause::AgeRestricted, "", 1},
-      {"unreadable text without a resolver", kSitePage, answer(S::Unreadable), std::nullopt, false,
-       Cause::PageUnreadable, "Unable get html from the url. Please try again later!", 0},
-      {"refused by the browser, the resolver finds it", kSitePage, answer(S::Refused, "engine missing"),
-       found("http://v/3", "c.mp4"), true, Cause::None, "", 1},
-      {"other site, resolver finds it", kOtherPage, found("http://v/9", "x.mp4"),
-       found("http://v/4", "d.webm"), true, Cause::None, "", 1},
-      {"other site, resolver fails with its words", kOtherPage, std::nullopt,
-       answer(S::Failed, "ERROR: private"), false, Cause::ResolverFailed, "ERROR: private", 1},
-      {"other site without a resolver", kOtherPage, std::nullopt, std::nullopt, false, Cause::NoStreamFound,
-       std::string("Unable get html from ") + kOtherPage, 0},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    LocatorLog pageLog, resolverLog;
-    download::StreamSearch search(row.pageRules ? scripted(row.pageRules, pageLog) : nullptr,
-                                  row.resolver ? scripted(row.resolver, resolverLog) : nullptr);
-    std::optional<download::SearchResult> result;
-    search.start(row.page, [&](download::SearchResult r) { result = std::move(r); });
-    EXPECT_FALSE(result.has_value()) << "never told inside start()";
-    ASSERT_TRUE(testing_support::waitFor([&] { return result.has_value(); }, 5000));
-    EXPECT_EQ(result->found, row.found);
-    EXPECT_EQ(result->cause, row.cause);
-    if (row.cause == Cause::AgeRestricted) {
-      EXPECT_NE(result->message.find("verify you are 18 or older"), std::string::npos);
-    } else {
-      EXPECT_EQ(result->message, row.message);
-    }
-    EXPECT_EQ(resolverLog.started.size(), row.resolverAsked);
-    EXPECT_EQ(pageLog.started.size(), row.page == std::string(kSitePage) && row.pageRules ? 1u : 0u);
-  }
-}
-
-TEST(StreamSearchTest, StopEndsEitherSearchWithoutAWord) {
-  for (const bool inResolver : {false, true}) {
-    SCOPED_TRACE(inResolver ? "resolver" : "page rules");
-    LocatorLog pageLog, resolverLog;
-    download::StreamSearch search(
-        scripted(inResolver ? std::optional(answer(LocatorResult::Status::NotFound)) : std::nullopt, pageLog),
-        scripted(std::nullopt, resolverLog));
-    bool told = false;
-    search.start(kSitePage, [&](download::SearchResult) { told = true; });
-    testing_support::waitFor([&] { return !inResolver || !resolverLog.started.empty(); }, 5000);
-    search.stop();
-    testing_support::waitFor([] { return false; }, 50);
-    EXPECT_FALSE(told);
-    EXPECT_EQ((inResolver ? resolverLog : pageLog).stopped, 1);
-  }
+  return testing_support::locatorEnd(status, std::move(message));
 }
 
 // The download stage against scripted servers: the whole video, a failure with its reason, and Stop.
 class StreamDownloadTest : public testing::Test {
  protected:
   using Headers = std::vector<std::pair<std::string, std::string>>;
+  // Runs the stage until it ends or `stopWhen` holds. What the stage tells lands in result_, which lives as
+  // long as the test: a word that comes after run() has returned (after a stop) is seen there too.
   std::optional<download::DownloadResult> run(download::StreamDownload& stage, const std::string& url,
                                               const std::function<bool()>& stopWhen = {},
                                               const Headers& headers = {}) {
-    std::optional<download::DownloadResult> result;
+    result_.reset();
     stage.setRetryPause(10);
     stage.start({.url = http::Url::parse(url), .videoPath = video_, .headers = headers}, nullptr,
-                [&](download::DownloadResult r) { result = std::move(r); });
-    EXPECT_FALSE(result.has_value()) << "never told inside start()";
-    testing_support::waitFor([&] { return result.has_value() || (stopWhen && stopWhen()); }, 20000);
-    return result;
+                [this](download::DownloadResult r) { result_ = std::move(r); });
+    EXPECT_FALSE(result_.has_value()) << "never told inside start()";
+    testing_support::waitFor([&] { return result_.has_value() || (stopWhen && stopWhen()); }, 20000);
+    return result_;
   }
 
   TempDir dir_;
   std::string video_ = dir_.file("clip.flv");
+  std::optional<download::DownloadResult> result_;  // what the stage of the last run() told
 };
 
 TEST_F(StreamDownloadTest, TheWholeVideoOrAFailureWithItsReason) {
@@ -354,7 +251,8 @@ TEST_F(StreamDownloadTest, StopKeepsThePartAndTellsNothing) {
                           [&] { return stage.client().receivedCount() >= 20000; });
   EXPECT_FALSE(result.has_value());
   EXPECT_EQ(stage.stop(), video_ + ".part");
-  testing_support::waitFor([] { return false; }, 50);
+  testing_support::waitFor([&] { return result_.has_value(); }, 200);
+  EXPECT_FALSE(result_.has_value()) << "nothing is told after a stop";
   EXPECT_EQ(fs::file_size(video_ + ".part"), 20000u);
   EXPECT_TRUE(fs::exists(video_ + ".part.info"));
   EXPECT_FALSE(fs::exists(video_));
@@ -438,19 +336,6 @@ TEST_F(AudioConversionTest, StopEndsTheConverterAndLaterRecordsAreDropped) {
 }
 
 // The job over its stages: the stages it went through, its one outcome, and Stop at every stage.
-class RecordingListener final : public download::JobListener {
- public:
-  void searching(const std::string&) override { stages.push_back("search"); }
-  void downloading(const std::string& file) override { stages.push_back("download " + file); }
-  void downloadProgress(const download::DownloadFigures&) override {}
-  void converting(const std::string& file) override { stages.push_back("convert " + file); }
-  void conversionProgress(const download::ConversionFigures&) override {}
-  void finished(const JobOutcome& outcome) override { outcomes.push_back(outcome); }
-
-  std::vector<std::string> stages;
-  std::vector<JobOutcome> outcomes;
-};
-
 class JobOutcomeTest : public testing::Test {
  protected:
   void SetUp() override {

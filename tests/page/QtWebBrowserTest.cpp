@@ -40,12 +40,13 @@ using platform::QtWebBrowser;
 // The limit is time, not a count of reads: a busy engine wakes the message wait many times a second.
 PageSource readUntilText(platform::WebBrowser& browser,
                          std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  PageSource source = browser.source();
-  while (source.state != PageSource::Kind::Text && std::chrono::steady_clock::now() < deadline) {
-    testing_support::pumpEvents(20);
-    source = browser.source();
-  }
+  PageSource source;
+  testing_support::waitFor(
+      [&] {
+        source = browser.source();
+        return source.state == PageSource::Kind::Text;
+      },
+      static_cast<int>(limit.count()));
   return source;
 }
 

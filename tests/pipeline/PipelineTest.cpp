@@ -11,6 +11,7 @@
 #include "download/Job.h"
 #include "support/JobInputs.h"
 #include "support/KnownStream.h"
+#include "support/RecordingListener.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
@@ -38,7 +39,7 @@ using download::JobOutcome;
 using testing_support::ScriptedPeer;
 using testing_support::TempDir;
 
-constexpr const char* kMp3Args = "-ar 44100 -ab 128kbit/s -ac 2 ";
+const std::string kMp3Args = testing_support::converterArgs("mp3-128");
 
 ContainerStart judgeBytes(const std::string& bytes, std::size_t available, bool whole) {
   const download::ReadAt readAt = [&](std::int64_t offset, unsigned char* out, std::size_t len) {
@@ -147,27 +148,20 @@ TEST(ContainerStartTest, TheBoxWalkIsBoundedAndWaitsForWhatItNeeds) {
 }
 
 // What a job told, and the converters that ran while its video downloaded.
-class PipelineListener final : public download::JobListener {
+class PipelineListener final : public testing_support::RecordingListener {
  public:
-  void searching(const std::string&) override {}
-  void downloading(const std::string&) override {}
-  void downloadProgress(const download::DownloadFigures&) override { sample(); }
+  PipelineListener() {
+    onDownloadProgress = [this] { sample(); };
+  }
   // Notes the converter running while the video downloads (called at the download's figures, and every few
   // milliseconds by the test).
   void sample() {
     if (const pid_t pid = convert::convertProcess->processId()) converters.insert(pid);
     if (duringDownload) duringDownload();
   }
-  void converting(const std::string& file) override { convertingFile = file; }
-  void conversionProgress(const download::ConversionFigures&) override {}
-  void conversionAlongside(const download::ConversionFigures&) override { ++alongside; }
-  void finished(const JobOutcome& outcome) override { outcomes.push_back(outcome); }
 
   std::function<void()> duringDownload;  // called at each sample
   std::set<pid_t> converters;
-  std::string convertingFile;  // set once the download has ended
-  int alongside = 0;
-  std::vector<JobOutcome> outcomes;
 };
 
 std::string okHeader(std::size_t total, const std::string& etag = "\"one\"") {

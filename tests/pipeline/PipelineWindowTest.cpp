@@ -43,7 +43,7 @@ TEST(PipelineWindowTest, TheDownloadPanelWhileBothRunThenTheConversionPanel) {
     app::DownloadWindow window(
         nullptr,
         testing_support::jobInput("https://videos.example/clip/1", download::RequestMode::DownloadConvert,
-                                  out, ".mp3", "-ar 44100 -ab 128kbit/s -ac 2 "),
+                                  out, testing_support::audioFormat("mp3-128")),
         testing_support::knownStreamParts("http://127.0.0.1:" + std::to_string(peer.port()) + "/clip.flv",
                                           "clip.flv"));
     bool downloadPanelWhileConverting = false;

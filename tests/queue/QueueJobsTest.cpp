@@ -9,6 +9,7 @@
 #include "queue/Queue.h"
 #include "queue/QueueStore.h"
 #include "queue/StandardQueueJobs.h"
+#include "support/JobInputs.h"
 #include "support/KnownStream.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
@@ -25,7 +26,7 @@ using queue::ItemState;
 using testing_support::TempDir;
 using testing_support::waitFor;
 
-constexpr const char* kMp3Args = "-ar 44100 -ab 128kbit/s -ac 2 ";
+const std::string kMp3Args = testing_support::converterArgs("mp3-128");
 
 download::JobInput input(const std::string& source, download::RequestMode mode, const std::string& folder) {
   download::JobInput in;

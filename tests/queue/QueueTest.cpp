@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "queue/Queue.h"
 #include "queue/QueueStore.h"
+#include "support/JobInputs.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 
@@ -29,10 +30,10 @@ using queue_test::FakeJobs;
 using testing_support::pumpEvents;
 using testing_support::TempDir;
 
-constexpr const char* kMp3Args = "-ar 44100 -ab 128kbit/s -ac 2 ";
+const std::string kMp3Args = testing_support::converterArgs("mp3-128");
 
 download::JobInput pageInput(const std::string& page, const std::string& folder,
-                             const char* args = kMp3Args) {
+                             const std::string& args = kMp3Args) {
   download::JobInput input;
   input.source = page;
   input.outputFolder = folder;
@@ -260,7 +261,7 @@ TEST_F(QueueTest, NothingIsDoneTwiceWhileItsAudioFileIsThere) {
     ItemState state;
   } rows[] = {
       {"same page and format", pageInput(page(1), out_.path()), true, ItemState::AlreadyDone},
-      {"another format", pageInput(page(1), out_.path(), "-ar 44100 -ab 64kbit/s -ac 1 "), true,
+      {"another format", pageInput(page(1), out_.path(), testing_support::converterArgs("mp3-64")), true,
        ItemState::Waiting},
       {"another page", pageInput(page(2), out_.path()), true, ItemState::Waiting},
       {"its file deleted", pageInput(page(1), out_.path()), false, ItemState::Waiting},

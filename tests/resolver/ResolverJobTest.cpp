@@ -88,7 +88,7 @@ class ResolverJobTest : public ::testing::Test {
   // Runs a window from its page phase until it closes; its modal result.
   static int run(DownloadWindow& window) { return testing_support::runShown(window, 120000); }
   download::JobInput request(const std::string& page, download::RequestMode mode) const {
-    return testing_support::jobInput(page, mode, out_, ".mp3", "-ar 44100 -ab 128kbit/s -ac 2 ");
+    return testing_support::jobInput(page, mode, out_, testing_support::audioFormat("mp3-128"));
   }
 
   std::vector<std::pair<std::string, std::string>> saved_;

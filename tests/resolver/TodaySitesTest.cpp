@@ -1,8 +1,7 @@
-// Pages as the sites show them today, through the resolver asked at once: the search that finds a stream
-// first wins and the other is stopped; today's yt-dlp (a fake of it, tests/sim/fake_ytdlp.py, first on a
-// PATH of the test's own) given a JavaScript runtime, told apart from an old one, and given the profile's
-// sign-in in a private file that goes; streams in ranges of the chunk size and HLS playlists read by the
-// real ffmpeg, against the site simulator on 127.0.0.1.
+// Pages as the sites show them today: the page rules' picture of a page; today's yt-dlp (a fake of it,
+// tests/sim/fake_ytdlp.py, first on a PATH of the test's own) given a JavaScript runtime, told apart from an
+// old one, and given the profile's sign-in in a private file that goes; streams in ranges of the chunk size
+// and HLS playlists read by the real ffmpeg, against the site simulator on 127.0.0.1.
 #include "ProxyEnvironment.h"
 
 #include "common/SiteConfig.h"
@@ -16,6 +15,7 @@
 #include "download/sites/ResolverLocator.h"
 #include "platform/browser/ScriptedWebBrowser.h"
 #include "support/JobInputs.h"
+#include "support/RecordingListener.h"
 #include "support/SiteSimulator.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
@@ -43,123 +43,12 @@ using download::JobOutcome;
 using download::LocatorResult;
 using testing::HasSubstr;
 using testing::Not;
+using testing_support::RecordingListener;
 using testing_support::TempDir;
 
-const char* const kMp3Args = "-ar 44100 -ab 64kbit/s -ac 1 ";
+const std::string kMp3Args = testing_support::converterArgs("mp3-64");
 // The value of the simulator's sign-in cookie (its sign-in page sets it; sim_pages.LOGIN_VALUE).
 const char* const kSignedIn = "signed-in-2736fab291f0";
-
-// ---- the race between the two searches, with locators that answer on cue ----
-
-class CueLocator final : public download::StreamLocator {
- public:
-  struct Log {
-    bool started = false, stopped = false, oneAttempt = false;
-  };
-  CueLocator(std::optional<LocatorResult> answer, int afterMs, Log& log)
-      : answer_(std::move(answer)), afterMs_(afterMs), log_(log) {}
-  void start(const std::string&, Done done) override {
-    log_.started = true;
-    done_ = std::move(done);
-    if (!answer_) return;  // never answers
-    timer_.setSingleShot(true);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (done_) done_(*answer_);
-    });
-    timer_.start(afterMs_);
-  }
-  void stop() override {
-    log_.stopped = true;
-    done_ = nullptr;
-    timer_.stop();
-  }
-  void limitToOneAttempt() override { log_.oneAttempt = true; }
-
- private:
-  std::optional<LocatorResult> answer_;
-  int afterMs_;
-  Log& log_;
-  Done done_;
-  QTimer timer_;
-};
-
-LocatorResult found(const std::string& url) {
-  return {.status = LocatorResult::Status::Found,
-          .stream = {.url = url, .fileName = "v.mp4", .title = {}, .headers = {}, .downloadOnly = false},
-          .message = {}};
-}
-LocatorResult ended(LocatorResult::Status status, const std::string& message = {}) {
-  return {.status = status, .stream = {}, .message = message};
-}
-
-TEST(StreamSearchRaceTest, TheFirstStreamWinsAndTheOtherSearchIsStopped) {
-  common::SiteConfig::reset();
-  const std::string youTube = "http://www.youtube.com/watch?v=abc";
-  const std::string google = "http://video.google.com/videoplay?docid=1";
-  const std::string other = "https://videos.example/clip/1";
-  using S = LocatorResult::Status;
-  const struct {
-    const char* name;
-    std::string page;
-    std::optional<LocatorResult> pageRules;  // nullopt: never answers
-    int pageMs;
-    std::optional<LocatorResult> resolver;
-    int resolverMs;
-    bool withResolver;
-    // What the search ends with: the stream's address, or the cause and message.
-    std::string url;
-    JobOutcome::Cause cause;
-    std::string message;
-  } cases[] = {
-      {"the resolver first, the page rules never", youTube, std::nullopt, 0, found("http://r/1"), 10, true,
-       "http://r/1", JobOutcome::Cause::None, ""},
-      {"the page rules first", youTube, found("http://p/1"), 10, found("http://r/1"), 5000, true,
-       "http://p/1", JobOutcome::Cause::None, ""},
-      {"the page rules find nothing, the resolver later", youTube, ended(S::NotFound), 5, found("http://r/1"),
-       50, true, "http://r/1", JobOutcome::Cause::None, ""},
-      {"both fail: the resolver's reason", youTube, ended(S::NotFound), 50, ended(S::Failed, "ERROR: gone"),
-       5, true, "", JobOutcome::Cause::ResolverFailed, "ERROR: gone"},
-      {"the page unreadable, the resolver fails", youTube, ended(S::Unreadable), 5,
-       ended(S::Failed, "ERROR: x"), 20, true, "", JobOutcome::Cause::ResolverFailed, "ERROR: x"},
-      {"the age page, then the resolver finds it", youTube, ended(S::AgeRestricted), 5, found("http://r/1"),
-       50, true, "http://r/1", JobOutcome::Cause::None, ""},
-      {"the age page and the resolver fails", youTube, ended(S::AgeRestricted), 5,
-       ended(S::Failed, "ERROR: x"), 50, true, "", JobOutcome::Cause::AgeRestricted,
-       download::ageVerificationNotice()},
-      {"no resolver: the page rules' own end", youTube, ended(S::NotFound), 5, std::nullopt, 0, false, "",
-       JobOutcome::Cause::NoStreamFound, "Unable get html from " + youTube},
-      {"another site: the resolver alone", other, found("http://p/1"), 1, ended(S::Failed, "ERROR: y"), 5,
-       true, "", JobOutcome::Cause::ResolverFailed, "ERROR: y"},
-      {"a Google Video page stays download-only", google, std::nullopt, 0, found("http://r/1"), 5, true,
-       "http://r/1", JobOutcome::Cause::None, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    CueLocator::Log pageLog, resolverLog;
-    download::StreamSearch search(
-        [&] { return std::make_unique<CueLocator>(c.pageRules, c.pageMs, pageLog); },
-        c.withResolver ? download::LocatorFactory([&] {
-          return std::make_unique<CueLocator>(c.resolver, c.resolverMs, resolverLog);
-        })
-                       : download::LocatorFactory());
-    std::optional<download::SearchResult> result;
-    search.start(c.page, [&](download::SearchResult r) { result = std::move(r); });
-    ASSERT_TRUE(testing_support::waitFor([&] { return result.has_value(); }, 3000));
-    EXPECT_EQ(result->stream.url, c.url);
-    EXPECT_EQ(result->cause, c.cause);
-    EXPECT_EQ(result->message, c.message);
-    const bool sitePage = c.page != other;
-    EXPECT_EQ(pageLog.started, sitePage);
-    // Beside the resolver the page rules try once; the search that lost was stopped.
-    EXPECT_EQ(pageLog.oneAttempt, sitePage && c.withResolver);
-    if (result->found && sitePage && c.withResolver) {
-      EXPECT_TRUE(c.url == "http://r/1" ? pageLog.stopped : resolverLog.stopped);
-    }
-    if (c.page == google) {
-      EXPECT_TRUE(result->stream.downloadOnly);
-    }
-  }
-}
 
 // A stream found by the page rules carries the page's own picture, the cover when the resolver names none.
 TEST(PageLocatorPicture, TheRulesWinCarriesThePagesPicture) {
@@ -178,26 +67,6 @@ TEST(PageLocatorPicture, TheRulesWinCarriesThePagesPicture) {
 }
 
 // ---- today's yt-dlp against the simulator ----
-
-class RecordingListener final : public download::JobListener {
- public:
-  void searching(const std::string&) override { stages.push_back("search"); }
-  void downloading(const std::string& file) override { stages.push_back("download " + file); }
-  void downloadProgress(const download::DownloadFigures& figures) override {
-    received = figures.received;
-    total = figures.total;
-    if (onProgress) onProgress();
-  }
-  void converting(const std::string& file) override { stages.push_back("convert " + file); }
-  void conversionProgress(const download::ConversionFigures& figures) override { percent = figures.percent; }
-  void finished(const JobOutcome& outcome) override { outcomes.push_back(outcome); }
-
-  std::vector<std::string> stages;
-  std::vector<JobOutcome> outcomes;
-  std::int64_t received = 0, total = -1;
-  int percent = 0;
-  std::function<void()> onProgress;
-};
 
 class TodaySitesTest : public ::testing::Test {
  protected:
@@ -496,7 +365,7 @@ TEST_F(TodaySitesTest, AChunkedStreamComesInRangesAndResumesPieceByPiece) {
   ::setenv("FAKE_YTDLP_CHUNK", "65536", 1);
   const std::string page = otherPage("c1-chunked-slow");
   RecordingListener first;
-  first.onProgress = [&first] {
+  first.onDownloadProgress = [&first] {
     // Stopped once the first piece is in and the second has begun.
     if (first.received > 70000 && first.outcomes.empty() && !first.stages.empty())
       first.stages.push_back("stop");

@@ -15,6 +15,7 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -205,32 +206,54 @@ TEST_F(SkinControlsTest, MagentaNeverAppears) {
   menu->hide();
 }
 
-// Controls asked to paint at no size, or to show more than fits, paint without a fault.
+std::string sizeText(const QSize& size) {
+  return std::to_string(size.width()) + "x" + std::to_string(size.height());
+}
+
+// Controls asked to paint at no size, or to show more than fits, keep the size they were given (a caption
+// too long for its control is cut, not grown into) and paint into exactly that many pixels at 1x and 2x;
+// a control with room paints its face.
 TEST_F(SkinControlsTest, NoSizeAndOverlongCaptionsPaintQuietly) {
   const QString longCaption = QString("A caption far longer than its control ").repeated(20);
-  std::vector<QWidget*> widgets = {
-      skin::createButton(&window_, longCaption, 0, 0, 0, 0),
-      skin::createButton(&window_, longCaption, 0, 0, 30, 12),
-      skin::createButton(&window_, "\t  \t", 0, 0, 80, 23),
-      skin::createRadioButton(&window_, longCaption, 0, 0),
-      skin::createDropDownList(&window_, 0, 0, 0, 0),
-      skin::createDropDownList(&window_, 0, 0, 3, 3),
-      skin::createProgressBar(&window_, 0, 0, 0, 0),
-      skin::createProgressBar(&window_, 0, 0, 2, 2),
-      skin::createEdit(&window_, 0, 0, -5, -5),
-  };
-  auto* list = static_cast<skin::DropDownList*>(widgets[5]);
-  list->addItem(longCaption);
-  auto* radio = static_cast<skin::RadioButton*>(widgets[3]);
+  auto* radio = skin::createRadioButton(&window_, longCaption, 0, 0);
   radio->setAutoSize(false);
   radio->resize(40, 10);
+  auto* list = skin::createDropDownList(&window_, 0, 0, 3, 3);
+  list->addItem(longCaption);
+  const struct {
+    const char* name;
+    QWidget* widget;
+    QSize size;    // the size the control keeps
+    bool painted;  // some pixel is drawn
+  } rows[] = {
+      {"button at no size", skin::createButton(&window_, longCaption, 0, 0, 0, 0), QSize(0, 0), false},
+      {"small button, long caption", skin::createButton(&window_, longCaption, 0, 0, 30, 12), QSize(30, 12),
+       true},
+      {"button with a blank caption", skin::createButton(&window_, "\t  \t", 0, 0, 80, 23), QSize(80, 23),
+       true},
+      {"radio button, no auto-size", radio, QSize(40, 10), true},
+      {"list at no size", skin::createDropDownList(&window_, 0, 0, 0, 0), QSize(0, 0), false},
+      {"tiny list, long item", list, QSize(3, 3), true},
+      {"progress bar at no size", skin::createProgressBar(&window_, 0, 0, 0, 0), QSize(0, 0), false},
+      {"tiny progress bar", skin::createProgressBar(&window_, 0, 0, 2, 2), QSize(2, 2), true},
+      {"edit of a negative size", skin::createEdit(&window_, 0, 0, -5, -5), QSize(0, 0), false},
+  };
   window_.show();
-  for (QWidget* widget : widgets) {
-    widget->show();
-    for (qreal scale : {1.0, 2.0}) render(widget, scale);
-    widget->grab();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.widget->show();
+    EXPECT_EQ(sizeText(row.widget->size()), sizeText(row.size));
+    for (qreal scale : {1.0, 2.0}) {
+      const QImage image = render(row.widget, scale);
+      EXPECT_EQ(sizeText(image.size()), sizeText(row.size * scale));
+      bool drawn = false;
+      for (int y = 0; y < image.height() && !drawn; ++y) {
+        for (int x = 0; x < image.width() && !drawn; ++x) drawn = qAlpha(image.pixel(x, y)) > 0;
+      }
+      EXPECT_EQ(drawn, row.painted) << scale;
+    }
+    EXPECT_EQ(sizeText(row.widget->grab().size()), sizeText(row.size));
   }
-  SUCCEED();
 }
 
 TEST_F(SkinControlsTest, ProgressBarFillsAsFarAsThePositionAndCaptionsItsPercentage) {

@@ -12,6 +12,7 @@
 #include "app/MainWindow.h"
 #include "platform/Paths.h"
 #include "support/JobInputs.h"
+#include "support/ScriptedLocator.h"
 #include "ui/skin/Controls.h"
 
 #include <QAbstractItemView>
@@ -46,13 +47,6 @@ void showWindow(QWidget* window) {
   if (!QTest::qWaitForWindowExposed(window, 10000)) std::printf("window not exposed\n");
   QTest::qWait(100);  // let the first paint settle
 }
-
-// A page whose search never ends: the window stays on what the pictures set.
-class SilentLocator final : public download::StreamLocator {
- public:
-  void start(const std::string&, Done) override {}
-  void stop() override {}
-};
 
 void showPanel(app::DownloadWindow& window, QFrame* panel) {
   for (QFrame* each : {window.pagePanel, window.downloadPanel, window.convertPanel}) {
@@ -137,9 +131,7 @@ int main(int argc, char** argv) {
   }
 
   download::JobParts silent;
-  silent.pageRules = [] {
-    return std::unique_ptr<download::StreamLocator>(std::make_unique<SilentLocator>());
-  };
+  silent.pageRules = testing_support::silentLocator();  // the window stays on what the pictures set
   app::DownloadWindow window(
       &main,
       testing_support::jobInput("https://www.youtube.com/watch?v=aqz-KE-bpKQ",

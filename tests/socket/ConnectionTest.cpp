@@ -56,7 +56,7 @@ TEST(Connection, ConnectSendEchoClose) {
   EXPECT_EQ(s.readCount(), 0) << "a close resets the read count";
   ASSERT_TRUE(peer.waitFinished(1, 5000));
   EXPECT_EQ(peer.received(0), "hello");
-  socket_tests::pump(50);
+  testing_support::pumpEvents(50);
   EXPECT_EQ(log.withoutData(),
             (Events{"state 1", "state 3", "state 5", "connected 0", "sent 0", "state 8", "closed 0"}));
 }
@@ -86,7 +86,7 @@ TEST(Connection, PeerCloseDeliversWaitingDataFirst) {
     EXPECT_EQ(log.count("closed 0"), 1);
     const auto closedAt = std::find(log.events.begin(), log.events.end(), "closed 0");
     EXPECT_EQ(std::find(closedAt, log.events.end(), "data"), log.events.end()) << "no data after the close";
-    socket_tests::pump(50);
+    testing_support::pumpEvents(50);
     EXPECT_EQ(log.count("closed 0"), 1);
   }
 }
@@ -122,7 +122,7 @@ TEST(Connection, PeerResetClosesOnceAndLaterSendsFail) {
     EXPECT_EQ(s.sendStr("late"), -1);
     EXPECT_EQ(s.lastError(), 10057);
     EXPECT_EQ(log.events.back(), "error 10057");
-    socket_tests::pump(50);
+    testing_support::pumpEvents(50);
     EXPECT_EQ(log.count("closed 10054"), 1);
     EXPECT_EQ(log.count("closed 0"), 0) << "a reset is never an orderly close";
   }
@@ -173,7 +173,7 @@ TEST(Connection, SendIntoResetConnection) {
   ASSERT_EQ(poll(&resetArrived, 1, 5000), 1);
   s.sendStr("into the void");
   ASSERT_TRUE(waitFor([&] { return s.state() == SocketState::Closed; }));
-  socket_tests::pump(50);
+  testing_support::pumpEvents(50);
   EXPECT_EQ(log.count("closed 10054"), 1) << ::testing::PrintToString(log.events);
   EXPECT_EQ(log.count("closed 0"), 0) << ::testing::PrintToString(log.events);
 }
@@ -265,7 +265,7 @@ TEST(Connection, PauseHoldsNotificationsUntilResume) {
   target(s, peer.port());
   s.connect();
   ASSERT_TRUE(waitFor([&] { return log.has("connected"); }));
-  socket_tests::pump(150);
+  testing_support::pumpEvents(150);
   EXPECT_EQ(log.received, "");
   s.resume();
   EXPECT_TRUE(waitFor([&] { return log.received == "held"; }));
@@ -323,7 +323,7 @@ TEST(Connection, ExceptionsFromHandlers) {
       EXPECT_EQ(log.count("closed 0"), 1);
     } else {
       ASSERT_TRUE(waitFor([&] { return dataCalls >= 1; }));
-      socket_tests::pump(50);
+      testing_support::pumpEvents(50);
       EXPECT_EQ(bgCalls, 1) << "the data handler's exception is swallowed";
       EXPECT_EQ(s.state(), SocketState::Connected);
     }
@@ -354,7 +354,7 @@ TEST(Connection, NotificationsOfAnEarlierConnectionAreIgnored) {
   if (s.socketDescriptor() != earlierFd) std::cout << "note: the descriptor was not reused\n";
   s.mailbox().post(SocketNotification{.connection = earlier, .events = kCloseEvent});
   s.mailbox().post(SocketNotification{.connection = earlier, .events = kReadEvent, .error = 10054});
-  socket_tests::pump(50);
+  testing_support::pumpEvents(50);
   EXPECT_EQ(s.state(), SocketState::Connected);
   EXPECT_EQ(log.count("closed 0"), 1);
 }

@@ -65,7 +65,7 @@ TEST(DnsLookup, CancelReportsAtOnceAndNothingLater) {
   s.dnsLookup("localhost");
   s.cancelDnsLookup();
   EXPECT_EQ(log.events, (Events{"dns 10004"}));
-  socket_tests::pump(200);
+  testing_support::pumpEvents(200);
   EXPECT_EQ(log.events, (Events{"dns 10004"}));
   EXPECT_EQ(s.dnsResult(), "");
   s.cancelDnsLookup();
@@ -79,7 +79,7 @@ TEST(DnsLookup, ANewLookupReplacesAPendingOne) {
   s.dnsLookup("localhost");
   s.dnsLookup("127.0.0.9");
   EXPECT_EQ(log.events, (Events{"dns 0"}));
-  socket_tests::pump(200);
+  testing_support::pumpEvents(200);
   EXPECT_EQ(log.events, (Events{"dns 0"})) << "the abandoned lookup reports nothing";
   EXPECT_EQ(s.dnsResult(), "127.0.0.9");
 }
@@ -143,7 +143,7 @@ TEST(DnsLookup, ASlowLookupIsAbandonedAtOnce) {
     EXPECT_EQ(log.events, c.eventsAfter);
     names.open();
     ASSERT_TRUE(HostLookup::waitUntilNoneRunning(5000));
-    socket_tests::pump(100);
+    testing_support::pumpEvents(100);
     EXPECT_EQ(log.events, c.eventsAfter) << "the abandoned lookup's answer arrived";
     if (s) {
       EXPECT_NE(s->dnsResult(), "127.0.0.7");

@@ -71,7 +71,7 @@ TEST(SendQueue, ThreeThousandBytesGoOutAsThreeBlocks) {
   EXPECT_FALSE(log.has("sent 0")) << "OnDataSent never fires inside Send";
   ASSERT_TRUE(waitFor([&] { return log.has("sent 0"); }));
   EXPECT_EQ(sends, (std::vector<std::int32_t>{1460, 1460, 80}));
-  socket_tests::pump(50);
+  testing_support::pumpEvents(50);
   EXPECT_EQ(log.count("sent 0"), 1);
   ASSERT_TRUE(peer.waitFinished(1, 5000));
   EXPECT_EQ(peer.received(0), data);
@@ -110,7 +110,7 @@ TEST(SendQueue, LargeSendToASlowReader) {
   peer.go();
   ASSERT_TRUE(waitFor([&] { return log.has("sent 0"); }, 30000));
   EXPECT_EQ(s.bufferedByteCount(), 0);
-  socket_tests::pump(50);
+  testing_support::pumpEvents(50);
   EXPECT_EQ(log.count("sent 0"), 1) << "once, after the last byte";
   s.close();
   ASSERT_TRUE(peer.waitFinished(1, 30000));
@@ -201,7 +201,7 @@ TEST(Receive, HandlerThatReadsNothingDoesNotSpin) {
   s.onDataAvailable = [&](BasicSocket*, std::uint16_t) { ++calls; };
   connectTo(s, log, peer);
   ASSERT_TRUE(waitFor([&] { return calls > 0; }));
-  socket_tests::pump(100);
+  testing_support::pumpEvents(100);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(s.receiveStr(), "abc");
 }

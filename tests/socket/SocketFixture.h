@@ -1,9 +1,9 @@
-// Helpers for socket tests: waiting for a condition while messages are dispatched, and a recorder that
-// writes every event of a socket into one ordered log.
+// Helpers for socket tests: the tests' wait, and a recorder that writes every event of a socket into one
+// ordered log.
 #pragma once
 
 #include "net/socket/TcpSocket.h"
-#include "platform/SynchronousWait.h"
+#include "support/WaitFor.h"
 
 #include <functional>
 #include <string>
@@ -11,15 +11,7 @@
 
 namespace socket_tests {
 
-// Dispatches messages until `done` holds or `ms` pass; returns `done()`.
-inline bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-  return platform::waitSynchronously(done, ms) == platform::WaitOutcome::Done;
-}
-
-// Dispatches messages for `ms` milliseconds.
-inline void pump(int ms) {
-  platform::waitSynchronously(nullptr, ms);
-}
+using testing_support::waitFor;
 
 // Records the events of a socket as short texts: "connected 0", "state 5", "data 0", "closed 0", ...
 struct EventLog {

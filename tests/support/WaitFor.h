@@ -1,27 +1,32 @@
-// Runs the thread's events until `condition` holds or `limitMs` milliseconds have passed, looking again every
-// few milliseconds; true when it holds. For tests that drive a stage or a job without a window.
+// The tests' one wait: waitFor() runs the thread's events until `condition` holds or `limitMs` milliseconds
+// have passed, and says whether it holds. The condition is looked at each time the events queued so far
+// have been handled, and every few milliseconds for what changes outside this thread (a file, a process).
+// It is not the program's synchronous wait: a test that proves a path never waits synchronously may use it.
 #pragma once
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
-#include <chrono>
 #include <functional>
 
 namespace testing_support {
 
-inline bool waitFor(const std::function<bool()>& condition, int limitMs) {
+inline bool waitFor(const std::function<bool()>& condition, int limitMs = 5000) {
   if (condition()) return true;
   QEventLoop loop;
-  QTimer look;
-  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+  const auto look = [&] {
     if (condition()) loop.quit();
-  });
+  };
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+                   look);
+  QTimer outside;
+  QObject::connect(&outside, &QTimer::timeout, &loop, look);
   QTimer limit;
   limit.setSingleShot(true);
   QObject::connect(&limit, &QTimer::timeout, &loop, [&] { loop.quit(); });
-  look.start(5);
+  outside.start(5);
   limit.start(limitMs);
   loop.exec();
   return condition();

@@ -7,6 +7,7 @@
 #include "StageRun.h"
 
 #include "download/CoverFetch.h"
+#include "support/JobInputs.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 #include "tags/AudioTags.h"
@@ -88,11 +89,12 @@ class CoverPictureTest : public testing::Test {
   // Converts the video with `picture` as the page's picture; the cover's size ("WxH", empty for none).
   std::string coverOf(const std::string& picture, std::vector<std::string>* notes = nullptr) {
     std::filesystem::remove(dir_.file("song.mp3"));
-    const convert_test::StageRun run = convert_test::runStage({.input = video_,
-                                                               .output = dir_.file("song.mp3"),
-                                                               .arguments = "-ar 44100 -ab 128kbit/s -ac 2 ",
-                                                               .tags = {.title = "Song"},
-                                                               .picture = picture});
+    const convert_test::StageRun run =
+        convert_test::runStage({.input = video_,
+                                .output = dir_.file("song.mp3"),
+                                .arguments = testing_support::converterArgs("mp3-128"),
+                                .tags = {.title = "Song"},
+                                .picture = picture});
     EXPECT_TRUE(run.result.has_value());
     if (!run.result) return "no result";
     EXPECT_EQ(run.result->status, download::ConversionResult::Status::Done) << run.result->message;

@@ -7,6 +7,7 @@
 #include "download/Job.h"
 #include "support/JobInputs.h"
 #include "support/KnownStream.h"
+#include "support/RecordingListener.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 #include "tags/AudioTags.h"
@@ -20,21 +21,6 @@ namespace {
 
 using testing_support::ScriptedPeer;
 using testing_support::TempDir;
-
-class Listener final : public download::JobListener {
- public:
-  void searching(const std::string&) override {}
-  void downloading(const std::string&) override {}
-  void downloadProgress(const download::DownloadFigures&) override {}
-  void converting(const std::string& file) override { converted = file; }
-  void conversionProgress(const download::ConversionFigures&) override {}
-  void note(const std::string& text) override { notes.push_back(text); }
-  void finished(const download::JobOutcome& result) override { outcome = result; }
-
-  std::string converted;
-  std::vector<std::string> notes;
-  std::optional<download::JobOutcome> outcome;
-};
 
 std::string httpReply(const std::string& status, const std::string& type, const std::string& body) {
   return "HTTP/1.0 " + status + "\r\nContent-Type: " + type +
@@ -81,17 +67,17 @@ TEST(JobTags, TheSongsTagsAndThePagesPictureReachTheAudioFile) {
     stream.metadata.album = "Album";
     stream.metadata.uploadDate = "20200131";
     stream.metadata.pictureUrl = "http://127.0.0.1:" + std::to_string(pictures.port()) + "/cover.png";
-    Listener listener;
+    testing_support::RecordingListener listener;
     download::Job job(
         testing_support::jobInput("https://videos.example/v/1", download::RequestMode::DownloadConvert,
-                                  dir.path(), ".mp3", "-ar 44100 -ab 128kbit/s -ac 2 "),
+                                  dir.path(), testing_support::audioFormat("mp3-128")),
         testing_support::knownStreamParts(stream), listener);
     job.start();
-    ASSERT_TRUE(testing_support::waitFor([&] { return listener.outcome.has_value(); }, 30000));
-    ASSERT_EQ(listener.outcome->status, download::JobOutcome::Status::Done) << listener.outcome->message;
+    ASSERT_TRUE(testing_support::waitFor([&] { return listener.ended(); }, 30000));
+    ASSERT_EQ(listener.outcome().status, download::JobOutcome::Status::Done) << listener.outcome().message;
     const std::string audio = dir.file("Band - Song.mp3");
-    EXPECT_EQ(listener.outcome->files, std::vector<std::string>{audio});
-    EXPECT_EQ(listener.converted, "Band - Song.mp3");
+    EXPECT_EQ(listener.outcome().files, std::vector<std::string>{audio});
+    EXPECT_EQ(listener.convertingFile, "Band - Song.mp3");
     EXPECT_EQ(listener.notes, row.notes);
     const tags::ReadTags read = tags::readTags(audio);
     EXPECT_EQ(read.tags.title, "Song");
@@ -130,12 +116,12 @@ TEST(JobTags, TheOriginalAudioNamedLikeItsVideoIsKept) {
   download::JobInput input = testing_support::jobInput(
       "https://videos.example/v/2", download::RequestMode::DownloadConvert, out, "", "-vn -acodec copy ");
   input.originalAudio = true;
-  Listener listener;
+  testing_support::RecordingListener listener;
   download::Job job(input, testing_support::knownStreamParts(stream), listener);
   job.start();
-  ASSERT_TRUE(testing_support::waitFor([&] { return listener.outcome.has_value(); }, 30000));
-  ASSERT_EQ(listener.outcome->status, download::JobOutcome::Status::Done) << listener.outcome->message;
-  EXPECT_EQ(listener.outcome->files, std::vector<std::string>{out + "/Song.m4a"});
+  ASSERT_TRUE(testing_support::waitFor([&] { return listener.ended(); }, 30000));
+  ASSERT_EQ(listener.outcome().status, download::JobOutcome::Status::Done) << listener.outcome().message;
+  EXPECT_EQ(listener.outcome().files, std::vector<std::string>{out + "/Song.m4a"});
   EXPECT_EQ(convert_test::probeStream(out + "/Song.m4a", "codec_name"), "aac");
   EXPECT_EQ(tags::readTags(out + "/Song.m4a").tags.title, "Song");
   convert::destroyConvertProcess();
