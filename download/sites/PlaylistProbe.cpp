@@ -3,7 +3,7 @@
 #include "common/Addresses.h"
 #include "common/Text.h"
 #include "download/ResolverOutput.h"
-#include "download/sites/ResolverLocator.h"
+#include "download/sites/ResolverProgram.h"
 #include "resources/Translations.h"
 
 #include <QJsonArray>
