@@ -13,7 +13,6 @@
 #include "common/Text.h"
 #include "convert/ConvertProcess.h"
 #include "download/sites/PlaylistProbe.h"
-#include "download/sites/ResolverLocator.h"
 #include "platform/ClipboardWatch.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -47,8 +46,9 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 namespace app {
 
@@ -96,14 +96,14 @@ MainWindow::MainWindow()
   createControls();
 
   // The clipboard watch, the title, the account, the conversion object and the settings.
-  lowerSeparator->move(0, lowerSeparator->y());
+  lowerSeparator_->move(0, lowerSeparator_->y());
   clipboard_ = std::make_unique<platform::ClipboardWatch>([this] { onClipboardChanged(); });
   setWindowTitle(toQt(resources::loadString(resources::StringId::Title)));
-  accountName.clear();
-  accountPassword.clear();
+  accountName_.clear();
+  accountPassword_.clear();
   convert::createConvertProcess();
   loadSettings();
-  updateLink->setLinkColours(Qt::white, updateLink->hoverColour());
+  updateLink_->setLinkColours(Qt::white, updateLink_->hoverColour());
   showPictures(pictures.get());
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -115,20 +115,60 @@ MainWindow::MainWindow()
 
 // The keyboard and screen readers: the links and the menu image answer Enter and Space as a click, Shift+F10
 // and the Menu key open the pop-up menu, the example address (which does nothing when clicked) is passed over
-// by Tab, and each field and list is labelled by the caption above it.
+// by Tab, and each field and list is labelled by the caption above it. Every control gets its object name.
 void MainWindow::setUpKeyboardAndNames() {
-  connect(updateLink, &skin::ClickableLabel::clicked, this, [this] { onUpdateLinkClicked(); });
-  for (QLabel* opener : {menuImage, advancedLink})
+  connect(updateLink_, &skin::ClickableLabel::clicked, this, [this] { onUpdateLinkClicked(); });
+  for (QLabel* opener : {menuImage_, advancedLink_})
     connect(qobject_cast<skin::ClickableLabel*>(opener), &skin::ClickableLabel::clicked, this,
             [this](bool byKeyboard) { byKeyboard ? showPopupMenuFromKeyboard() : showPopupMenu(); });
   for (const QKeySequence& keys : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
     auto* shortcut = new QShortcut(keys, this);
     connect(shortcut, &QShortcut::activated, this, [this] { showPopupMenuFromKeyboard(); });
   }
-  exampleUrlLink->setFocusPolicy(Qt::NoFocus);
-  sourceLabel->setBuddy(modeIndex == 1 ? localFileEdit : urlEdit);
-  outputFolderLabel->setBuddy(outputFolderEdit);
-  formatLabel->setBuddy(formatCombo);
+  exampleUrlLink_->setFocusPolicy(Qt::NoFocus);
+  const std::pair<QObject*, const char*> named[] = {
+      {bannerImage_, "bannerImage"},
+      {logoImage_, "logoImage"},
+      {makerNameLabel_, "makerNameLabel"},
+      {taglineLabel_, "taglineLabel"},
+      {updateIcon_, "updateIcon"},
+      {updateLink_, "updateLink"},
+      {contentPanel_, "contentPanel"},
+      {sourceLabel_, "sourceLabel"},
+      {exampleUrlLink_, "exampleUrlLink"},
+      {exampleUrlEnd_, "exampleUrlEnd"},
+      {urlEdit_, "urlEdit"},
+      {localFileEdit_, "localFileEdit"},
+      {selectFileButton_, "selectFileButton"},
+      {upperSeparator_, "upperSeparator"},
+      {lowerSeparator_, "lowerSeparator"},
+      {outputPanel_, "outputPanel"},
+      {outputFolderLabel_, "outputFolderLabel"},
+      {outputFolderEdit_, "outputFolderEdit"},
+      {browseFolderButton_, "browseFolderButton"},
+      {formatLabel_, "formatLabel"},
+      {formatCombo_, "formatCombo"},
+      {downloadConvertRadio_, "downloadConvertRadio"},
+      {convertLocalRadio_, "convertLocalRadio"},
+      {menuImage_, "menuImage"},
+      {advancedLink_, "advancedLink"},
+      {startButton_, "startButton"},
+      {showFilesButton_, "showFilesButton"},
+      {exitButton_, "exitButton"},
+      {popupMenu_, "popupMenu"},
+      {homePageAction_, "homePageAction"},
+      {donateAction_, "donateAction"},
+      {setAccountAction_, "setAccountAction"},
+      {signInAction_, "signInAction"},
+      {splitChaptersAction_, "splitChaptersAction"},
+      {evenLoudnessAction_, "evenLoudnessAction"},
+      {queueAction_, "queueAction"},
+      {aboutAction_, "aboutAction"},
+  };
+  for (const auto& [control, name] : named) control->setObjectName(QLatin1String(name));
+  sourceLabel_->setBuddy(modeIndex_ == 1 ? localFileEdit_ : urlEdit_);
+  outputFolderLabel_->setBuddy(outputFolderEdit_);
+  formatLabel_->setBuddy(formatCombo_);
 }
 
 MainWindow::~MainWindow() {
@@ -137,139 +177,139 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::createControls() {
-  bannerImage = createPicture(this, QSize(kClientWidth, 50), 0, 0);
-  bannerImage->setScaledContents(true);
-  logoImage = createPicture(this, resources::kLogoSize, 8, 8);
-  logoImage->setCursor(Qt::PointingHandCursor);
-  makerNameLabel = skin::createLabel(this, "Karvel Software", 65, 8);
-  QFont titleFont = makerNameLabel->font();
+  bannerImage_ = createPicture(this, QSize(kClientWidth, 50), 0, 0);
+  bannerImage_->setScaledContents(true);
+  logoImage_ = createPicture(this, resources::kLogoSize, 8, 8);
+  logoImage_->setCursor(Qt::PointingHandCursor);
+  makerNameLabel_ = skin::createLabel(this, "Karvel Software", 65, 8);
+  QFont titleFont = makerNameLabel_->font();
   titleFont.setBold(true);
   titleFont.setPixelSize(15);
-  makerNameLabel->setFont(titleFont);
-  makerNameLabel->adjustSize();
-  setTextColour(makerNameLabel, Qt::white);
-  makerNameLabel->setCursor(Qt::PointingHandCursor);
-  taglineLabel = skin::createLabel(this, tr("Convert youtube video to mp3"), 66, 27);
-  taglineLabel->resize(266, taglineLabel->height());
-  setTextColour(taglineLabel, Qt::white);
-  updateIcon = createPicture(this, resources::kUpdateSize, 0, 9);
-  updateLink = skin::createLinkLabel(this, tr("Check for updates..."), 0, 18, Qt::blue, Qt::red);
+  makerNameLabel_->setFont(titleFont);
+  makerNameLabel_->adjustSize();
+  setTextColour(makerNameLabel_, Qt::white);
+  makerNameLabel_->setCursor(Qt::PointingHandCursor);
+  taglineLabel_ = skin::createLabel(this, tr("Convert youtube video to mp3"), 66, 27);
+  taglineLabel_->resize(266, taglineLabel_->height());
+  setTextColour(taglineLabel_, Qt::white);
+  updateIcon_ = createPicture(this, resources::kUpdateSize, 0, 9);
+  updateLink_ = skin::createLinkLabel(this, tr("Check for updates..."), 0, 18, Qt::blue, Qt::red);
 
-  contentPanel = skin::createPanel(this, 8, 50, kClientWidth - 16, kClientHeight - 50);
-  sourceLabel = skin::createLabel(
-      contentPanel, toQt(resources::loadString(resources::StringId::EnterVideoUrlExample)), 0, 8);
-  exampleUrlLink =
-      skin::createLinkLabel(contentPanel, toQt(common::SiteConfig::current().exampleWatchUrl), 132, 8);
-  exampleUrlEnd = skin::createLabel(contentPanel, ")", 368, 8);
-  exampleUrlEnd->hide();
-  urlEdit = skin::createEdit(contentPanel, 0, 32, 390, 20);
-  localFileEdit = skin::createEdit(contentPanel, 0, 32, 294, 20);
-  selectFileButton = skin::createButton(contentPanel, tr("Browser..."), 305, 30, 80, 23);
-  selectFileButton->setToolTip(tr("Select local video file"));
-  upperSeparator = skin::createPanel(contentPanel, 0, 63, 390, 2, true);
-  lowerSeparator = skin::createPanel(contentPanel, 0, 126, 390, 2, true);
+  contentPanel_ = skin::createPanel(this, 8, 50, kClientWidth - 16, kClientHeight - 50);
+  sourceLabel_ = skin::createLabel(
+      contentPanel_, toQt(resources::loadString(resources::StringId::EnterVideoUrlExample)), 0, 8);
+  exampleUrlLink_ = skin::createLinkLabel(contentPanel_, toQt(common::homeSite().examplePage), 132, 8);
+  exampleUrlEnd_ = skin::createLabel(contentPanel_, ")", 368, 8);
+  exampleUrlEnd_->hide();
+  urlEdit_ = skin::createEdit(contentPanel_, 0, 32, 390, 20);
+  localFileEdit_ = skin::createEdit(contentPanel_, 0, 32, 294, 20);
+  selectFileButton_ = skin::createButton(contentPanel_, tr("Browser..."), 305, 30, 80, 23);
+  selectFileButton_->setToolTip(tr("Select local video file"));
+  upperSeparator_ = skin::createPanel(contentPanel_, 0, 63, 390, 2, true);
+  lowerSeparator_ = skin::createPanel(contentPanel_, 0, 126, 390, 2, true);
   createOutputPanel();
   createBottomControls();
 
-  connect(selectFileButton, &QPushButton::clicked, this, [this] { onSelectFileClicked(); });
-  connect(browseFolderButton, &QPushButton::clicked, this, [this] { onBrowseFolderClicked(); });
-  connect(startButton, &QPushButton::clicked, this, [this] { onStartClicked(); });
-  connect(showFilesButton, &QPushButton::clicked, this, [this] { onShowFilesClicked(); });
-  connect(exitButton, &QPushButton::clicked, this, [this] { onExitClicked(); });
-  connect(downloadConvertRadio, &QRadioButton::clicked, this, [this] { onDownloadConvertClicked(); });
-  connect(convertLocalRadio, &QRadioButton::clicked, this, [this] { onConvertLocalClicked(); });
+  connect(selectFileButton_, &QPushButton::clicked, this, [this] { onSelectFileClicked(); });
+  connect(browseFolderButton_, &QPushButton::clicked, this, [this] { onBrowseFolderClicked(); });
+  connect(startButton_, &QPushButton::clicked, this, [this] { onStartClicked(); });
+  connect(showFilesButton_, &QPushButton::clicked, this, [this] { onShowFilesClicked(); });
+  connect(exitButton_, &QPushButton::clicked, this, [this] { onExitClicked(); });
+  connect(downloadConvertRadio_, &QRadioButton::clicked, this, [this] { onDownloadConvertClicked(); });
+  connect(convertLocalRadio_, &QRadioButton::clicked, this, [this] { onConvertLocalClicked(); });
   // Several addresses pasted or dropped into the address field go to the queue; links and files dropped on
   // the window too.
-  urlEdit->installEventFilter(this);
-  localFileEdit->installEventFilter(this);
+  urlEdit_->installEventFilter(this);
+  localFileEdit_->installEventFilter(this);
   setAcceptDrops(true);
-  for (QWidget* clickable : {logoImage, makerNameLabel}) clickable->installEventFilter(this);
+  for (QWidget* clickable : {logoImage_, makerNameLabel_}) clickable->installEventFilter(this);
   createMenu();
 }
 
 void MainWindow::showPictures(const resources::MainPictures& pictures) {
   setWindowIcon(QIcon(QPixmap::fromImage(pictures.icon)));
-  bannerImage->setPixmap(QPixmap::fromImage(pictures.banner));
-  logoImage->setPixmap(QPixmap::fromImage(pictures.logo));
-  updateIcon->setPixmap(QPixmap::fromImage(pictures.update));
+  bannerImage_->setPixmap(QPixmap::fromImage(pictures.banner));
+  logoImage_->setPixmap(QPixmap::fromImage(pictures.logo));
+  updateIcon_->setPixmap(QPixmap::fromImage(pictures.update));
 }
 
 void MainWindow::createOutputPanel() {
-  outputPanel = skin::createPanel(contentPanel, 0, 70, 390, 50);
-  outputFolderLabel = skin::createLabel(outputPanel, tr("Output Folder:"), 0, 3);
-  outputFolderEdit = skin::createEdit(outputPanel, 0, 25, 294, 20);
-  browseFolderButton = skin::createButton(outputPanel, tr("Browser..."), 305, 23, 80, 23);
-  browseFolderButton->setToolTip(tr("Set your default output folder"));
+  outputPanel_ = skin::createPanel(contentPanel_, 0, 70, 390, 50);
+  outputFolderLabel_ = skin::createLabel(outputPanel_, tr("Output Folder:"), 0, 3);
+  outputFolderEdit_ = skin::createEdit(outputPanel_, 0, 25, 294, 20);
+  browseFolderButton_ = skin::createButton(outputPanel_, tr("Browser..."), 305, 23, 80, 23);
+  browseFolderButton_->setToolTip(tr("Set your default output folder"));
 }
 
 void MainWindow::createBottomControls() {
-  formatLabel = skin::createLabel(contentPanel, tr("Convert to:"), 0, 138);
-  formatCombo = skin::createDropDownList(contentPanel, 0, 158, 390, 21);
+  formatLabel_ = skin::createLabel(contentPanel_, tr("Convert to:"), 0, 138);
+  formatCombo_ = skin::createDropDownList(contentPanel_, 0, 158, 390, 21);
   for (const common::AudioFormat& format : common::audioFormats())
-    formatCombo->addItem(QCoreApplication::translate("AudioFormats", format.listText.data()));
-  formatCombo->setCurrentIndex(1);
-  downloadConvertRadio =
-      skin::createRadioButton(contentPanel, tr("Download and convert video from YouTube"), 0, 190);
-  convertLocalRadio = skin::createRadioButton(contentPanel, tr("Convert video from local FLV file"), 0, 214);
-  downloadConvertRadio->setChecked(true);
-  menuImage = skin::createShiftImage(contentPanel, resources::menuPicture(false),
-                                     resources::menuPicture(true), 3, 242);
-  menuImage->setToolTip(tr("Click to popup the menu"));
-  advancedLink = skin::createLinkLabel(contentPanel, tr("Advanced"), 37, 260);
-  QFont bold = advancedLink->font();
+    formatCombo_->addItem(QCoreApplication::translate("AudioFormats", format.listText.data()));
+  formatCombo_->setCurrentIndex(1);
+  downloadConvertRadio_ =
+      skin::createRadioButton(contentPanel_, tr("Download and convert video from YouTube"), 0, 190);
+  convertLocalRadio_ =
+      skin::createRadioButton(contentPanel_, tr("Convert video from local FLV file"), 0, 214);
+  downloadConvertRadio_->setChecked(true);
+  menuImage_ = skin::createShiftImage(contentPanel_, resources::menuPicture(false),
+                                      resources::menuPicture(true), 3, 242);
+  menuImage_->setToolTip(tr("Click to popup the menu"));
+  advancedLink_ = skin::createLinkLabel(contentPanel_, tr("Advanced"), 37, 260);
+  QFont bold = advancedLink_->font();
   bold.setBold(true);
-  advancedLink->setFont(bold);
-  advancedLink->adjustSize();
-  startButton = skin::createButton(contentPanel, tr("Start..."), 117, 249, 80, 23);
-  showFilesButton = skin::createButton(contentPanel, tr("Show Files..."), 211, 249, 80, 23);
-  exitButton = skin::createButton(contentPanel, tr("Exit"), 305, 249, 80, 23);
+  advancedLink_->setFont(bold);
+  advancedLink_->adjustSize();
+  startButton_ = skin::createButton(contentPanel_, tr("Start..."), 117, 249, 80, 23);
+  showFilesButton_ = skin::createButton(contentPanel_, tr("Show Files..."), 211, 249, 80, 23);
+  exitButton_ = skin::createButton(contentPanel_, tr("Exit"), 305, 249, 80, 23);
 }
 
 void MainWindow::createMenu() {
-  popupMenu = skin::createPopupMenu(this);
-  homePageAction = popupMenu->addAction(tr("&Home Page"), this, [this] { onHomePageTriggered(); });
-  popupMenu->addSeparator();
-  donateAction = popupMenu->addAction(tr("&Donate"), this, [this] { onDonateTriggered(); });
-  popupMenu->addSeparator();
-  setAccountAction =
-      popupMenu->addAction(tr("&Set YouTube Account"), this, [this] { onSetAccountTriggered(); });
-  setAccountAction->setVisible(false);  // the account is not used by this build
-  signInAction = popupMenu->addAction(tr("Sign in to a site..."), this, [this] { onSignInTriggered(); });
-  popupMenu->addSeparator();
-  splitChaptersAction = popupMenu->addAction(tr("Split into chapters"));
-  splitChaptersAction->setCheckable(true);
-  connect(splitChaptersAction, &QAction::toggled, this, [this](bool checked) { splitChapters = checked; });
-  evenLoudnessAction = popupMenu->addAction(tr("Even loudness"));
-  evenLoudnessAction->setCheckable(true);
-  connect(evenLoudnessAction, &QAction::toggled, this, [this](bool checked) { evenLoudness = checked; });
-  popupMenu->addSeparator();
-  queueAction = popupMenu->addAction(tr("&Queue..."), this, [this] { onQueueTriggered(); });
-  popupMenu->addSeparator();
-  aboutAction = popupMenu->addAction(tr("&About..."), this, [this] { onAboutTriggered(); });
+  popupMenu_ = skin::createPopupMenu(this);
+  homePageAction_ = popupMenu_->addAction(tr("&Home Page"), this, [this] { onHomePageTriggered(); });
+  popupMenu_->addSeparator();
+  donateAction_ = popupMenu_->addAction(tr("&Donate"), this, [this] { onDonateTriggered(); });
+  popupMenu_->addSeparator();
+  setAccountAction_ =
+      popupMenu_->addAction(tr("&Set YouTube Account"), this, [this] { onSetAccountTriggered(); });
+  setAccountAction_->setVisible(false);  // the account is not used by this build
+  signInAction_ = popupMenu_->addAction(tr("Sign in to a site..."), this, [this] { onSignInTriggered(); });
+  popupMenu_->addSeparator();
+  splitChaptersAction_ = popupMenu_->addAction(tr("Split into chapters"));
+  splitChaptersAction_->setCheckable(true);
+  connect(splitChaptersAction_, &QAction::toggled, this, [this](bool checked) { splitChapters_ = checked; });
+  evenLoudnessAction_ = popupMenu_->addAction(tr("Even loudness"));
+  evenLoudnessAction_->setCheckable(true);
+  connect(evenLoudnessAction_, &QAction::toggled, this, [this](bool checked) { evenLoudness_ = checked; });
+  popupMenu_->addSeparator();
+  queueAction_ = popupMenu_->addAction(tr("&Queue..."), this, [this] { onQueueTriggered(); });
+  popupMenu_->addSeparator();
+  aboutAction_ = popupMenu_->addAction(tr("&About..."), this, [this] { onAboutTriggered(); });
 }
 
 void MainWindow::loadSettings() {
   const common::Settings settings = common::readSettings();
-  outputDir = settings.outputFolder;
-  modeIndex = settings.mode;
-  formatIndex = settings.formatIndex;
-  splitChapters = settings.splitChapters;
-  evenLoudness = settings.evenLoudness;
-  if (splitChaptersAction != nullptr) splitChaptersAction->setChecked(splitChapters);
-  if (evenLoudnessAction != nullptr) evenLoudnessAction->setChecked(evenLoudness);
+  outputDir_ = settings.outputFolder;
+  modeIndex_ = settings.mode;
+  formatIndex_ = settings.formatIndex;
+  splitChapters_ = settings.splitChapters;
+  evenLoudness_ = settings.evenLoudness;
+  if (splitChaptersAction_ != nullptr) splitChaptersAction_->setChecked(splitChapters_);
+  if (evenLoudnessAction_ != nullptr) evenLoudnessAction_->setChecked(evenLoudness_);
 }
 
 void MainWindow::saveSettings() {
-  const std::string typed = outputFolderEdit->text().toStdString();
-  if (platform::directoryExists(typed)) outputDir = typed;
-  if (downloadConvertRadio->isChecked()) modeIndex = 0;
-  if (convertLocalRadio->isChecked()) modeIndex = 1;
-  formatIndex = formatCombo->currentIndex();
-  common::writeSettings({.outputFolder = outputDir,
-                         .mode = modeIndex,
-                         .formatIndex = formatIndex,
-                         .splitChapters = splitChapters,
-                         .evenLoudness = evenLoudness});
+  const std::string typed = outputFolderEdit_->text().toStdString();
+  if (platform::directoryExists(typed)) outputDir_ = typed;
+  if (downloadConvertRadio_->isChecked()) modeIndex_ = 0;
+  if (convertLocalRadio_->isChecked()) modeIndex_ = 1;
+  formatIndex_ = formatCombo_->currentIndex();
+  common::writeSettings({.outputFolder = outputDir_,
+                         .mode = modeIndex_,
+                         .formatIndex = formatIndex_,
+                         .splitChapters = splitChapters_,
+                         .evenLoudness = evenLoudness_});
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -280,20 +320,22 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::onFirstShow() {
-  if (modeIndex == 0) {
-    downloadConvertRadio->setChecked(true);
+  if (modeIndex_ == 0) {
+    downloadConvertRadio_->setChecked(true);
     applyMode(0);
-  } else if (modeIndex == 1) {
-    convertLocalRadio->setChecked(true);
+  } else if (modeIndex_ == 1) {
+    convertLocalRadio_->setChecked(true);
     applyMode(1);
   }
-  outputFolderEdit->setText(toQt(outputDir));
-  formatCombo->setCurrentIndex(formatIndex >= 0 && formatIndex < formatCombo->count() ? formatIndex : -1);
-  bannerImage->setGeometry(0, 0, width(), 50);
-  bannerImage->lower();
-  updateLink->move(width() - updateLink->width() - 10, updateLink->y());
-  updateIcon->move(updateLink->x() - 20, updateIcon->y());
-  localFileEdit->setGeometry(urlEdit->x(), urlEdit->y(), outputFolderEdit->width(), localFileEdit->height());
+  outputFolderEdit_->setText(toQt(outputDir_));
+  formatCombo_->setCurrentIndex(formatIndex_ >= 0 && formatIndex_ < formatCombo_->count() ? formatIndex_
+                                                                                          : -1);
+  bannerImage_->setGeometry(0, 0, width(), 50);
+  bannerImage_->lower();
+  updateLink_->move(width() - updateLink_->width() - 10, updateLink_->y());
+  updateIcon_->move(updateLink_->x() - 20, updateIcon_->y());
+  localFileEdit_->setGeometry(urlEdit_->x(), urlEdit_->y(), outputFolderEdit_->width(),
+                              localFileEdit_->height());
   // Once the window is up: the queue a previous run left.
   QTimer::singleShot(0, this, [this] { checkQueueAtStart(); });
 }
@@ -319,25 +361,25 @@ void MainWindow::checkQueueAtStart() {
 
 void MainWindow::applyMode(int mode) {
   const bool download = mode == 0;
-  formatLabel->setEnabled(true);
-  formatCombo->setEnabled(true);
-  sourceLabel->setText(toQt(resources::loadString(download ? resources::StringId::EnterVideoUrlExample
-                                                           : resources::StringId::SelectVideoFile)));
-  sourceLabel->adjustSize();
+  formatLabel_->setEnabled(true);
+  formatCombo_->setEnabled(true);
+  sourceLabel_->setText(toQt(resources::loadString(download ? resources::StringId::EnterVideoUrlExample
+                                                            : resources::StringId::SelectVideoFile)));
+  sourceLabel_->adjustSize();
   fitExampleAddress();
-  exampleUrlLink->setVisible(download);
-  exampleUrlEnd->setVisible(download);
-  urlEdit->setVisible(download);
-  localFileEdit->setVisible(!download);
-  selectFileButton->setVisible(!download);
-  sourceLabel->setBuddy(download ? urlEdit : localFileEdit);
+  exampleUrlLink_->setVisible(download);
+  exampleUrlEnd_->setVisible(download);
+  urlEdit_->setVisible(download);
+  localFileEdit_->setVisible(!download);
+  selectFileButton_->setVisible(!download);
+  sourceLabel_->setBuddy(download ? urlEdit_ : localFileEdit_);
 }
 
 // Keeps the example address clear of the caption before it and closes it with ")" right after it, whatever
 // the width of the font the system gives.
 void MainWindow::fitExampleAddress() {
-  exampleUrlLink->move(std::max(132, sourceLabel->x() + sourceLabel->width()), exampleUrlLink->y());
-  exampleUrlEnd->move(exampleUrlLink->x() + exampleUrlLink->width(), exampleUrlEnd->y());
+  exampleUrlLink_->move(std::max(132, sourceLabel_->x() + sourceLabel_->width()), exampleUrlLink_->y());
+  exampleUrlEnd_->move(exampleUrlLink_->x() + exampleUrlLink_->width(), exampleUrlEnd_->y());
 }
 
 void MainWindow::onDownloadConvertClicked() {
@@ -351,10 +393,7 @@ void MainWindow::onClipboardChanged() {
   const std::optional<std::string> text = platform::ClipboardWatch::text(kMaxClipboardText);
   if (!text) return;
   const std::string trimmed = common::trim(*text);
-  if (!common::startsWithNoCase(trimmed, common::SiteConfig::current().streamCachePrefix) &&
-      common::containsNoCase(trimmed, ".com")) {
-    urlEdit->setText(toQt(trimmed));
-  }
+  if (common::clipboardTakes(trimmed)) urlEdit_->setText(toQt(trimmed));
 }
 
 void MainWindow::onShowInstance() {
@@ -367,8 +406,8 @@ void MainWindow::onShowInstance() {
 void MainWindow::onBrowseFolderClicked() {
   std::string folder;
   if (!selectFolder(resources::loadString(resources::StringId::SelectDirectory), "", folder)) return;
-  outputFolderEdit->setText(toQt(folder));
-  outputDir = outputFolderEdit->text().toStdString();
+  outputFolderEdit_->setText(toQt(folder));
+  outputDir_ = outputFolderEdit_->text().toStdString();
 }
 
 void MainWindow::onExitClicked() {
@@ -378,27 +417,26 @@ void MainWindow::onExitClicked() {
 void MainWindow::onStartClicked() {
   try {
     // Several addresses in the field, or one while the queue is busy: to the queue.
-    if (downloadConvertRadio->isChecked()) {
-      const std::vector<std::string> addresses = addressesIn(urlEdit->text().toStdString());
+    if (downloadConvertRadio_->isChecked()) {
+      const std::vector<std::string> addresses = addressesIn(urlEdit_->text().toStdString());
       if (addresses.size() > 1 || (addresses.size() == 1 && queue_ && queue_->busy())) {
-        if (queueItems(addresses)) urlEdit->clear();
+        if (queueItems(addresses)) urlEdit_->clear();
         return;
       }
-    } else if (convertLocalRadio->isChecked() && queue_ && queue_->busy() &&
-               platform::fileExists(localFileEdit->text().toStdString())) {
-      if (queueItems({localFileEdit->text().toStdString()})) localFileEdit->clear();
+    } else if (convertLocalRadio_->isChecked() && queue_ && queue_->busy() &&
+               platform::fileExists(localFileEdit_->text().toStdString())) {
+      if (queueItems({localFileEdit_->text().toStdString()})) localFileEdit_->clear();
       return;
     }
     const app::StartInput input = startInput();
     // A page that may hold a list is asked about first; its answer starts the request.
     const std::string address = common::trim(input.address);
-    if (input.source == app::StartInput::Source::PageAddress && download::mayHoldPlaylist(address) &&
-        download::isResolverEnabled()) {
+    if (input.source == app::StartInput::Source::PageAddress && asksForList(address)) {
       if (probing()) return;
       probe_ = std::make_unique<download::PlaylistProbe>();
       // The request goes on with the fields as they are now.
-      startButton->setEnabled(false);
-      urlEdit->setReadOnly(true);
+      startButton_->setEnabled(false);
+      urlEdit_->setReadOnly(true);
       setCursor(Qt::BusyCursor);
       probe_->start(address, [this](download::PlaylistAnswer answer) {
         // The box is not opened from inside the probe's call.
@@ -418,25 +456,34 @@ bool MainWindow::probing() const {
 
 app::StartInput MainWindow::startInput() const {
   using Source = app::StartInput::Source;
-  return {.source = downloadConvertRadio->isChecked() ? Source::PageAddress
-                    : convertLocalRadio->isChecked()  ? Source::LocalFile
-                                                      : Source::Unchosen,
-          .address = urlEdit->text().toStdString(),
-          .localFile = localFileEdit->text().toStdString(),
-          .outputFolder = outputFolderEdit->text().toStdString(),
-          .formatIndex = formatCombo->currentIndex(),
-          .splitChapters = splitChapters,
-          .evenLoudness = evenLoudness};
+  return {.source = downloadConvertRadio_->isChecked() ? Source::PageAddress
+                    : convertLocalRadio_->isChecked()  ? Source::LocalFile
+                                                       : Source::Unchosen,
+          .address = urlEdit_->text().toStdString(),
+          .localFile = localFileEdit_->text().toStdString(),
+          .outputFolder = outputFolderEdit_->text().toStdString(),
+          .formatIndex = formatCombo_->currentIndex(),
+          .splitChapters = splitChapters_,
+          .evenLoudness = evenLoudness_,
+          .list = {}};
+}
+
+RequestChoices MainWindow::choices() const {
+  return {.outputFolder = outputFolderEdit_->text().toStdString(),
+          .formatIndex = formatCombo_->currentIndex(),
+          .splitChapters = splitChapters_,
+          .evenLoudness = evenLoudness_};
 }
 
 void MainWindow::startChecked() {
-  app::startRequest(this, startInput(), outputDir);
+  if (std::optional<std::string> folder = app::startRequest(this, startInput()))
+    outputDir_ = std::move(*folder);
 }
 
 void MainWindow::onProbed(const download::PlaylistAnswer& answer) {
   probe_.reset();
-  startButton->setEnabled(true);
-  urlEdit->setReadOnly(false);
+  startButton_->setEnabled(true);
+  urlEdit_->setReadOnly(false);
   unsetCursor();
   if (closed_) return;
   if (answer.status != download::PlaylistAnswer::Status::Playlist) {
@@ -459,16 +506,18 @@ void MainWindow::onProbed(const download::PlaylistAnswer& answer) {
   std::vector<std::string> pages;
   pages.reserve(count);
   for (const download::PlaylistEntry& entry : answer.entries) pages.push_back(entry.url);
-  if (queueItems(pages, answer.title.empty() ? tr("Playlist").toStdString() : answer.title)) urlEdit->clear();
+  if (queueItems(pages, answer.title.empty() ? tr("Playlist").toStdString() : answer.title))
+    urlEdit_->clear();
 }
 
 void MainWindow::onShowFilesClicked() {
-  showFiles(outputFolderEdit->text().toStdString(), outputDir);
+  outputDir_ = outputFolderEdit_->text().toStdString();
+  showFiles(outputDir_);
 }
 
 void MainWindow::onSelectFileClicked() {
   const std::vector<std::string> chosen = selectLocalFiles();
-  if (chosen.size() == 1) localFileEdit->setText(toQt(chosen.front()));
+  if (chosen.size() == 1) localFileEdit_->setText(toQt(chosen.front()));
   if (chosen.size() < 2) return;
   // Several files: the ones that are there go to the queue.
   std::vector<std::string> files;
@@ -494,9 +543,9 @@ void MainWindow::onQueueTriggered() {
 
 bool MainWindow::queueItems(const std::vector<std::string>& items, const std::string& album) {
   if (items.empty()) return false;
-  const std::string folder = outputFolderEdit->text().toStdString();
-  if (!ensureQueueFolder(folder)) return false;
-  outputDir = folder;
+  const RequestChoices request = choices();
+  if (!ensureQueueFolder(request.outputFolder)) return false;
+  outputDir_ = request.outputFolder;
   const bool pages = std::any_of(items.begin(), items.end(),
                                  [](const std::string& item) { return !platform::fileExists(item); });
   // Pages are read by the web engine's module: without it only the files are queued, and the user is told.
@@ -505,23 +554,14 @@ bool MainWindow::queueItems(const std::vector<std::string>& items, const std::st
     platform::currentDialogs().messageBox(resources::loadString(resources::StringId::Title),
                                           platform::webEngineMissingMessage(), platform::DialogIcon::Error,
                                           platform::DialogButtons::Ok);
-  const QueueRequest request{.outputFolder = folder,
-                             .formatIndex = formatCombo->currentIndex(),
-                             .splitChapters = splitChapters,
-                             .evenLoudness = evenLoudness};
   std::vector<download::JobInput> inputs;
   inputs.reserve(items.size());
   for (std::size_t k = 0; k < items.size(); ++k) {
     // A file that is gone (or never was) is no page address either: it is left out.
-    const bool file = platform::fileExists(items[k]);
-    if (!file && (!pagesReadable || !(common::isWebAddress(items[k]) || common::isVideoPageUrl(items[k]))))
-      continue;
-    inputs.push_back(queuedInput(items[k], request));
-    if (album.empty()) continue;
+    if (!isQueueItem(items[k]) || (!pagesReadable && !platform::fileExists(items[k]))) continue;
     // The entries of a list: their place and the list's length and name, for the audio files' tags.
-    inputs.back().trackNumber = static_cast<int>(k + 1);
-    inputs.back().trackCount = static_cast<int>(items.size());
-    inputs.back().album = album;
+    inputs.push_back(
+        queuedInput(items[k], request, album.empty() ? ListPlace() : ListPlace::of(k, items.size(), album)));
   }
   if (inputs.empty()) return false;
   queueSession().add(std::move(inputs));
@@ -547,9 +587,9 @@ bool MainWindow::takeItems(const QMimeData& mime) {
   }
   // One item alone goes into its field, ready for Start.
   const bool file = platform::fileExists(items.front());
-  (file ? convertLocalRadio : downloadConvertRadio)->setChecked(true);
+  (file ? convertLocalRadio_ : downloadConvertRadio_)->setChecked(true);
   applyMode(file ? 1 : 0);
-  (file ? localFileEdit : urlEdit)->setText(toQt(items.front()));
+  (file ? localFileEdit_ : urlEdit_)->setText(toQt(items.front()));
   return true;
 }
 
@@ -562,10 +602,10 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::showPopupMenu() {
-  popupMenu->popup(QCursor::pos());
+  popupMenu_->popup(QCursor::pos());
 }
 void MainWindow::showPopupMenuFromKeyboard() {
-  popupMenu->popup(menuImage->mapToGlobal(QPoint(0, menuImage->height())));
+  popupMenu_->popup(menuImage_->mapToGlobal(QPoint(0, menuImage_->height())));
 }
 void MainWindow::onHomePageTriggered() {
   platform::openUrl(resources::loadString(resources::StringId::ProductPage));
@@ -585,19 +625,9 @@ void MainWindow::onAboutTriggered() {
   about.exec();
 }
 
-std::string MainWindow::signInAddress() const {
-  const QString typed = urlEdit->text().trimmed();
-  for (const char* scheme : {"http://", "https://"}) {
-    if (typed.size() > static_cast<qsizetype>(std::strlen(scheme)) &&
-        typed.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
-      return typed.toStdString();
-  }
-  return "http://" + common::SiteConfig::current().youTubeHost + "/";
-}
-
 void MainWindow::onSignInTriggered() {
   try {
-    platform::openSignInWindow(signInAddress(), this);
+    platform::openSignInWindow(signInAddress(urlEdit_->text().trimmed().toStdString()), this);
   } catch (const platform::BrowserError& error) {
     platform::currentDialogs().messageBox(resources::loadString(resources::StringId::Title), error.what(),
                                           platform::DialogIcon::Error, platform::DialogButtons::Ok);
@@ -606,20 +636,20 @@ void MainWindow::onSignInTriggered() {
 
 void MainWindow::onSetAccountTriggered() {
   LoginDialog login(this);
-  if (!accountName.empty()) {
-    login.userNameEdit->setText(toQt(accountName));
-    login.passwordEdit->setText(toQt(accountPassword));
+  if (!accountName_.empty()) {
+    login.userNameEdit->setText(toQt(accountName_));
+    login.passwordEdit->setText(toQt(accountPassword_));
   }
   if (login.exec() != platform::ModalResult::Ok) return;
-  accountName = login.userNameEdit->text().toStdString();
-  accountPassword = login.passwordEdit->text().toStdString();
+  accountName_ = login.userNameEdit->text().toStdString();
+  accountPassword_ = login.passwordEdit->text().toStdString();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == urlEdit || watched == localFileEdit) {
+  if (watched == urlEdit_ || watched == localFileEdit_) {
     // Text pasted into the address field that holds several addresses goes to the queue, and so do several
     // items dropped on either field; anything else is the field's own.
-    if (watched == urlEdit && event->type() == QEvent::KeyPress &&
+    if (watched == urlEdit_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
       const QString text = QGuiApplication::clipboard()->text().left(static_cast<qsizetype>(kMaxDroppedText));
       const std::vector<std::string> addresses = addressesIn(text.toStdString());
@@ -644,8 +674,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (event->type() == QEvent::MouseButtonRelease) {
-    if (watched == logoImage) onHomePageTriggered();
-    if (watched == makerNameLabel) onMakerNameClicked();
+    if (watched == logoImage_) onHomePageTriggered();
+    if (watched == makerNameLabel_) onMakerNameClicked();
   }
   return QWidget::eventFilter(watched, event);
 }

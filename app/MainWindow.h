@@ -44,6 +44,8 @@ struct ShowInstance {};
 // The main window's class name; the single-instance socket is named after it.
 extern const char* const kMainWindowClassName;
 
+// The window is driven through its controls: each has an object name (its member's name, such as
+// "startButton" or "splitChaptersAction") by which tests and tools find it.
 class MainWindow : public QWidget {
   Q_DECLARE_TR_FUNCTIONS(MainWindow)
 
@@ -53,53 +55,35 @@ class MainWindow : public QWidget {
 
   platform::MailboxRef<ShowInstance> mailbox() const { return mailbox_->ref(); }
 
-  // The settings and the account as the window holds them.
-  std::string outputDir;
-  int modeIndex = 0;
-  int formatIndex = 1;
-  bool splitChapters = false;
-  bool evenLoudness = false;
-  std::string accountName;
-  std::string accountPassword;
+  // The queue, opened (and its store read) at its first use.
+  QueueSession& queueSession();
+  bool hasQueueSession() const { return queue_ != nullptr; }
+  // Start with one page address that may hold a list: the resolver is asked first (the Start button waits
+  // meanwhile), then the box "This page holds a list of N videos. Convert all of them?" chooses between the
+  // queue (All), the download window (Only this video) and nothing (Cancel). True while the resolver is
+  // asked.
+  bool probing() const;
 
-  // Controls the other windows and the tests reach.
-  QLabel* bannerImage = nullptr;
-  QLabel* logoImage = nullptr;
-  QLabel* makerNameLabel = nullptr;
-  QLabel* taglineLabel = nullptr;
-  QLabel* updateIcon = nullptr;
-  skin::LinkLabel* updateLink = nullptr;
-  QFrame* contentPanel = nullptr;
-  QLabel* sourceLabel = nullptr;
-  QLabel* exampleUrlLink = nullptr;
-  QLabel* exampleUrlEnd = nullptr;
-  QLineEdit* urlEdit = nullptr;
-  QLineEdit* localFileEdit = nullptr;
-  QPushButton* selectFileButton = nullptr;
-  QFrame* upperSeparator = nullptr;
-  QFrame* lowerSeparator = nullptr;
-  QFrame* outputPanel = nullptr;
-  QLabel* outputFolderLabel = nullptr;
-  QLineEdit* outputFolderEdit = nullptr;
-  QPushButton* browseFolderButton = nullptr;
-  QLabel* formatLabel = nullptr;
-  QComboBox* formatCombo = nullptr;
-  QRadioButton* downloadConvertRadio = nullptr;
-  QRadioButton* convertLocalRadio = nullptr;
-  QLabel* menuImage = nullptr;
-  QLabel* advancedLink = nullptr;
-  QPushButton* startButton = nullptr;
-  QPushButton* showFilesButton = nullptr;
-  QPushButton* exitButton = nullptr;
-  QMenu* popupMenu = nullptr;
-  QAction* homePageAction = nullptr;
-  QAction* donateAction = nullptr;
-  QAction* setAccountAction = nullptr;
-  QAction* signInAction = nullptr;
-  QAction* splitChaptersAction = nullptr;  // checked: a video with chapters becomes one file per chapter
-  QAction* evenLoudnessAction = nullptr;   // checked: every audio file gets the same loudness
-  QAction* queueAction = nullptr;          // opens the queue window
-  QAction* aboutAction = nullptr;
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void createControls();
+  void createOutputPanel();
+  void createBottomControls();
+  void createMenu();
+  void setUpKeyboardAndNames();
+  void showPictures(const resources::MainPictures& pictures);
+  void applyMode(int mode);
+  void fitExampleAddress();
+  StartInput startInput() const;   // the fields as Start reads them
+  RequestChoices choices() const;  // the folder, format and options the fields hold
+  void startChecked();
+  void onProbed(const download::PlaylistAnswer& answer);
 
   void loadSettings();
   void saveSettings();
@@ -123,17 +107,12 @@ class MainWindow : public QWidget {
   void onUpdateLinkClicked();
   void onAboutTriggered();
   void onSetAccountTriggered();
-  // Opens the browser window of the pages' profile on the address field's web address, or on the YouTube
-  // site's home page, for the user to sign in to a site once.
+  // Opens the browser window of the pages' profile on the address field's web address, or on the home
+  // site's sign-in page, for the user to sign in to a site once.
   void onSignInTriggered();
-  // The address the sign-in window opens on.
-  std::string signInAddress() const;
   void onShowInstance();
   void onQueueTriggered();
 
-  // The queue, opened (and its store read) at its first use.
-  QueueSession& queueSession();
-  bool hasQueueSession() const { return queue_ != nullptr; }
   // Adds page addresses and local files to the queue with the window's folder, format and options, and shows
   // the queue window. False when nothing was added (the folder is missing and not made, or the pages cannot
   // be loaded: the user is told).
@@ -145,30 +124,53 @@ class MainWindow : public QWidget {
   // At the first show: a queue left in the store is read, a moved-aside database told, and unfinished items
   // offered to go on ("N items were not finished. Continue?"; No leaves them stopped).
   void checkQueueAtStart();
-  // Start with one page address that may hold a list: the resolver is asked first (the Start button waits
-  // meanwhile), then the box "This page holds a list of N videos. Convert all of them?" chooses between the
-  // queue (All), the download window (Only this video) and nothing (Cancel).
-  bool probing() const;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The settings and the account as the window holds them.
+  std::string outputDir_;
+  int modeIndex_ = 0;
+  int formatIndex_ = 1;
+  bool splitChapters_ = false;
+  bool evenLoudness_ = false;
+  std::string accountName_;
+  std::string accountPassword_;
 
- private:
-  void createControls();
-  void createOutputPanel();
-  void createBottomControls();
-  void createMenu();
-  void setUpKeyboardAndNames();
-  void showPictures(const resources::MainPictures& pictures);
-  void applyMode(int mode);
-  void fitExampleAddress();
-  StartInput startInput() const;  // the fields as Start reads them
-  void startChecked();
-  void onProbed(const download::PlaylistAnswer& answer);
+  QLabel* bannerImage_ = nullptr;
+  QLabel* logoImage_ = nullptr;
+  QLabel* makerNameLabel_ = nullptr;
+  QLabel* taglineLabel_ = nullptr;
+  QLabel* updateIcon_ = nullptr;
+  skin::LinkLabel* updateLink_ = nullptr;
+  QFrame* contentPanel_ = nullptr;
+  QLabel* sourceLabel_ = nullptr;
+  QLabel* exampleUrlLink_ = nullptr;
+  QLabel* exampleUrlEnd_ = nullptr;
+  QLineEdit* urlEdit_ = nullptr;
+  QLineEdit* localFileEdit_ = nullptr;
+  QPushButton* selectFileButton_ = nullptr;
+  QFrame* upperSeparator_ = nullptr;
+  QFrame* lowerSeparator_ = nullptr;
+  QFrame* outputPanel_ = nullptr;
+  QLabel* outputFolderLabel_ = nullptr;
+  QLineEdit* outputFolderEdit_ = nullptr;
+  QPushButton* browseFolderButton_ = nullptr;
+  QLabel* formatLabel_ = nullptr;
+  QComboBox* formatCombo_ = nullptr;
+  QRadioButton* downloadConvertRadio_ = nullptr;
+  QRadioButton* convertLocalRadio_ = nullptr;
+  QLabel* menuImage_ = nullptr;
+  QLabel* advancedLink_ = nullptr;
+  QPushButton* startButton_ = nullptr;
+  QPushButton* showFilesButton_ = nullptr;
+  QPushButton* exitButton_ = nullptr;
+  QMenu* popupMenu_ = nullptr;
+  QAction* homePageAction_ = nullptr;
+  QAction* donateAction_ = nullptr;
+  QAction* setAccountAction_ = nullptr;
+  QAction* signInAction_ = nullptr;
+  QAction* splitChaptersAction_ = nullptr;  // checked: a video with chapters becomes one file per chapter
+  QAction* evenLoudnessAction_ = nullptr;   // checked: every audio file gets the same loudness
+  QAction* queueAction_ = nullptr;          // opens the queue window
+  QAction* aboutAction_ = nullptr;
 
   std::unique_ptr<platform::Mailbox<ShowInstance>> mailbox_;
   std::unique_ptr<platform::ClipboardWatch> clipboard_;

@@ -1,10 +1,10 @@
 #include "app/StartChecks.h"
 
 #include "common/Addresses.h"
-#include "common/AudioFormats.h"
 #include "common/FrontEnd.h"
 #include "common/SiteConfig.h"
-#include "download/sites/ResolverLocator.h"
+#include "download/sites/PlaylistProbe.h"
+#include "download/sites/ResolverProgram.h"
 #include "platform/Paths.h"
 #include "resources/Strings.h"
 #include "resources/Translations.h"
@@ -18,16 +18,6 @@ namespace {
 // A notice about the request's `item` (its address or file; empty before one is given).
 void notice(const std::string& text, const std::string& item = std::string()) {
   common::frontEnd().notice(item, text);
-}
-
-// Offers to create a missing output folder with all its missing parents. True when the folder exists
-// afterwards; false when the user said No or it could not be created (no message for that).
-bool ensureOutputFolder(const std::string& folder) {
-  if (platform::directoryExists(folder)) return true;
-  if (!common::frontEnd().confirmCreateFolder(folder)) return false;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  return platform::directoryExists(folder);
 }
 
 // The page address, normalised, or the local file; nothing when the address is not a video page or the file
@@ -60,49 +50,83 @@ bool convertsOntoItself(const download::JobInput& job) {
 
 }  // namespace
 
-std::optional<download::JobInput> checkStart(const StartInput& input, std::string& outputDir) {
-  if (input.source == StartInput::Source::PageAddress && input.address.empty()) {
-    notice(resources::loadString(resources::StringId::EnterVideoUrl));
-    return std::nullopt;
-  }
-  if (input.source == StartInput::Source::LocalFile && input.localFile.empty()) {
-    notice(resources::loadString(resources::StringId::SelectLocalFile));
-    return std::nullopt;
-  }
-  outputDir = input.outputFolder;
-  if (!ensureOutputFolder(outputDir)) return std::nullopt;
-  std::optional<std::string> source = sourceOf(input);
-  if (!source) return std::nullopt;
-  // Nothing selected in the format list gives no extension and no converter arguments.
-  const common::AudioFormat* format = common::audioFormatAt(input.formatIndex);
+ListPlace ListPlace::of(std::size_t index, std::size_t count, std::string album) {
+  return {.trackNumber = static_cast<int>(index + 1),
+          .trackCount = static_cast<int>(count),
+          .album = std::move(album)};
+}
+
+download::JobInput fillJobInput(std::string source, download::RequestMode mode, const RequestChoices& choices,
+                                const ListPlace& list) {
+  const common::AudioFormat* format = common::audioFormatAt(choices.formatIndex);
   download::JobInput job;
-  job.source = std::move(*source);
-  job.mode = input.source == StartInput::Source::PageAddress ? download::RequestMode::DownloadConvert
-                                                             : download::RequestMode::ConvertLocalFile;
-  job.outputFolder = input.outputFolder;
+  job.source = std::move(source);
+  job.mode = mode;
+  job.outputFolder = choices.outputFolder;
   job.targetExt = format != nullptr ? std::string(format->extension) : std::string();
   job.convertArgs = format != nullptr ? std::string(format->converterArgs) : std::string();
   job.originalAudio = format != nullptr && format->keepsStream;
-  job.splitChapters = input.splitChapters;
-  job.evenLoudness = input.evenLoudness;
+  job.splitChapters = choices.splitChapters;
+  job.evenLoudness = choices.evenLoudness;
+  job.trackNumber = list.trackNumber;
+  job.trackCount = list.trackCount;
+  job.album = list.album;
+  return job;
+}
+
+bool ensureOutputFolder(const std::string& folder) {
+  if (platform::directoryExists(folder)) return true;
+  if (!common::frontEnd().confirmCreateFolder(folder)) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return platform::directoryExists(folder);
+}
+
+bool asksForList(const std::string& address) {
+  return download::mayHoldPlaylist(address) && download::isResolverEnabled();
+}
+
+StartCheck checkStart(const StartInput& input) {
+  StartCheck check;
+  if (input.source == StartInput::Source::PageAddress && input.address.empty()) {
+    notice(resources::loadString(resources::StringId::EnterVideoUrl));
+    return check;
+  }
+  if (input.source == StartInput::Source::LocalFile && input.localFile.empty()) {
+    notice(resources::loadString(resources::StringId::SelectLocalFile));
+    return check;
+  }
+  check.outputFolder = input.outputFolder;
+  if (!ensureOutputFolder(input.outputFolder)) return check;
+  std::optional<std::string> source = sourceOf(input);
+  if (!source) return check;
+  download::JobInput job =
+      fillJobInput(std::move(*source),
+                   input.source == StartInput::Source::PageAddress ? download::RequestMode::DownloadConvert
+                                                                   : download::RequestMode::ConvertLocalFile,
+                   {.outputFolder = input.outputFolder,
+                    .formatIndex = input.formatIndex,
+                    .splitChapters = input.splitChapters,
+                    .evenLoudness = input.evenLoudness},
+                   input.list);
   if (job.mode == download::RequestMode::ConvertLocalFile && convertsOntoItself(job)) {
     notice(resources::translate("StartChecks",
                                 "The audio file would replace the video file itself: choose "
                                 "another output folder or format."),
            job.source);
-    return std::nullopt;
+    return check;
   }
-  return job;
+  check.job = std::move(job);
+  return check;
 }
 
 std::string enterUrlLikeText() {
   // The string table holds the text with the real site's example; a configured site brings its own.
   std::string text = resources::loadString(resources::StringId::EnterUrlLike);
-  const std::string realExample = common::SiteConfig().exampleWatchUrl;
+  const std::string realExample = common::SiteConfig().sites().front().examplePage;
   if (text.size() >= realExample.size() &&
       text.compare(text.size() - realExample.size(), realExample.size(), realExample) == 0) {
-    text.replace(text.size() - realExample.size(), realExample.size(),
-                 common::SiteConfig::current().exampleWatchUrl);
+    text.replace(text.size() - realExample.size(), realExample.size(), common::homeSite().examplePage);
   }
   return text;
 }

@@ -4,6 +4,7 @@
 #include "common/Addresses.h"
 #include "common/AudioFormats.h"
 #include "common/FrontEnd.h"
+#include "common/SiteConfig.h"
 #include "common/Text.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -13,8 +14,7 @@
 
 #include <QtGlobal>
 
-#include <filesystem>
-#include <system_error>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -37,22 +37,25 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 }  // namespace
 
-void startRequest(QWidget* owner, const StartInput& input, std::string& outputDir) {
+std::optional<std::string> startRequest(QWidget* owner, const StartInput& input) {
+  std::optional<std::string> folder;
   try {
-    if (std::optional<download::JobInput> job = checkStart(input, outputDir)) showDownloadWindow(owner, *job);
+    StartCheck check = checkStart(input);
+    folder = std::move(check.outputFolder);
+    if (check.job) showDownloadWindow(owner, *check.job);
   } catch (...) {
     // A failed request leaves nothing to report; the main window stays as it was.
   }
+  return folder;
 }
 
-void showFiles(const std::string& outputFolder, std::string& outputDir) {
-  outputDir = outputFolder;
-  if (platform::directoryExists(outputDir)) {
-    platform::openFolder(outputDir);
+void showFiles(const std::string& outputFolder) {
+  if (platform::directoryExists(outputFolder)) {
+    platform::openFolder(outputFolder);
     return;
   }
-  common::frontEnd().failure(outputDir,
-                             resources::loadString(resources::StringId::OutputDirMissing, {outputDir}));
+  common::frontEnd().failure(outputFolder,
+                             resources::loadString(resources::StringId::OutputDirMissing, {outputFolder}));
 }
 
 std::vector<std::string> selectLocalFiles() {
@@ -77,20 +80,17 @@ std::vector<std::string> addressesIn(const std::string& text) {
   return addresses;
 }
 
-download::JobInput queuedInput(const std::string& item, const QueueRequest& request) {
-  const common::AudioFormat* format = common::audioFormatAt(request.formatIndex);
-  if (format == nullptr) format = common::audioFormatAt(common::kDefaultAudioFormat);
-  download::JobInput input;
+download::JobInput queuedInput(const std::string& item, RequestChoices choices, const ListPlace& list) {
+  if (common::audioFormatAt(choices.formatIndex) == nullptr)
+    choices.formatIndex = common::kDefaultAudioFormat;
   const bool file = platform::fileExists(item);
-  input.source = file ? item : common::normalizeVideoUrl(item);
-  input.mode = file ? download::RequestMode::ConvertLocalFile : download::RequestMode::DownloadConvert;
-  input.outputFolder = request.outputFolder;
-  input.targetExt = std::string(format->extension);
-  input.convertArgs = std::string(format->converterArgs);
-  input.originalAudio = format->keepsStream;
-  input.splitChapters = request.splitChapters;
-  input.evenLoudness = request.evenLoudness;
-  return input;
+  return fillJobInput(file ? item : common::normalizeVideoUrl(item),
+                      file ? download::RequestMode::ConvertLocalFile : download::RequestMode::DownloadConvert,
+                      choices, list);
+}
+
+bool isQueueItem(const std::string& item) {
+  return platform::fileExists(item) || common::isWebAddress(item) || common::isVideoPageUrl(item);
 }
 
 bool ensureQueueFolder(const std::string& folder) {
@@ -99,11 +99,14 @@ bool ensureQueueFolder(const std::string& folder) {
                                resources::loadString(resources::StringId::OutputDirMissing, {folder}));
     return false;
   }
-  if (platform::directoryExists(folder)) return true;
-  if (!common::frontEnd().confirmCreateFolder(folder)) return false;
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  return platform::directoryExists(folder);
+  return ensureOutputFolder(folder);
+}
+
+std::string signInAddress(const std::string& typed) {
+  for (const char* scheme : {"http://", "https://"}) {
+    if (typed.size() > std::strlen(scheme) && common::startsWithNoCase(typed, scheme)) return typed;
+  }
+  return common::homeSite().signInPage;
 }
 
 std::string toPickerFilter(const std::string& filter) {

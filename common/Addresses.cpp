@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <string_view>
 
 namespace common {
@@ -77,26 +78,31 @@ std::string listIdentifier(const std::string& address, const std::string& lower)
 }  // namespace
 
 bool isVideoPageUrl(const std::string& address) {
-  const SiteConfig sites = SiteConfig::current();
-  if (containsNoCase(address, sites.youTubeDomain)) return containsNoCase(address, kWatch);
-  if (containsNoCase(address, sites.metacafeDomain)) return containsNoCase(address, kWatch);
-  return containsNoCase(address, sites.googleDomain);
+  const std::optional<Site> site = siteOf(address);
+  return site && (!site->pageNeedsWatch || containsNoCase(address, kWatch));
 }
 
 std::string normalizeVideoUrl(const std::string& address) {
-  const SiteConfig sites = SiteConfig::current();
-  if (!containsNoCase(address, sites.youTubeDomain)) return address;
+  const std::optional<Site> site = siteOf(address);
+  if (!site || site->watchPagePrefix.empty()) return address;
   const std::string lower = lowerAscii(address);
   if (contains(lower, std::string(kWatchV))) return address;
-  const std::string domain = lowerAscii(sites.youTubeDomain);
+  const std::string domain = lowerAscii(site->domain);
   if (contains(lower, domain + "/watch_videos"))
-    return sites.canonicalWatchPrefix() + listIdentifier(address, lower);
+    return site->watchPagePrefix + listIdentifier(address, lower);
   const std::string watchMarker = domain + "/watch";
   const std::size_t watch = lower.find(watchMarker);
   if (watch == std::string::npos) return address;
   const std::size_t v = lower.find("v=");
   if (v == std::string::npos) return address;
   return address.substr(0, watch + watchMarker.size()) + "?" + address.substr(v);
+}
+
+bool clipboardTakes(const std::string& text) {
+  for (const Site& site : sites()) {
+    if (!site.streamPrefix.empty() && startsWithNoCase(text, site.streamPrefix)) return false;
+  }
+  return containsNoCase(text, ".com");
 }
 
 bool isWebAddress(const std::string& address) {

@@ -130,6 +130,64 @@ CurrentState& currentState() {
 
 }  // namespace
 
+std::vector<Site> SiteConfig::sites() const {
+  Site youTube;
+  youTube.id = SiteId::YouTube;
+  youTube.domain = youTubeDomain;
+  youTube.realHosts = {"youtube.com", "youtu.be"};
+  youTube.pageNeedsWatch = true;
+  youTube.watchPagePrefix = canonicalWatchPrefix();
+  youTube.examplePage = exampleWatchUrl;
+  youTube.streamPrefix = streamCachePrefix;
+  youTube.signInPage = "http://" + youTubeHost + "/";
+  youTube.needsJsRuntime = true;
+
+  Site metacafe;
+  metacafe.id = SiteId::Metacafe;
+  metacafe.domain = metacafeDomain;
+  metacafe.pageNeedsWatch = true;
+  metacafe.signInPage = "http://" + metacafeHost + "/";
+
+  Site googleVideo;
+  googleVideo.id = SiteId::GoogleVideo;
+  googleVideo.domain = googleDomain;
+  googleVideo.signInPage = "http://" + googleDomain + "/";
+  googleVideo.keepsVideo = true;
+  return {std::move(youTube), std::move(metacafe), std::move(googleVideo)};
+}
+
+std::vector<Site> sites() {
+  return SiteConfig::current().sites();
+}
+
+std::vector<Site> sitesOf(const std::string& address, const SiteConfig& config) {
+  std::vector<Site> found = config.sites();
+  std::erase_if(
+      found, [&](const Site& site) { return site.domain.empty() || !containsNoCase(address, site.domain); });
+  return found;
+}
+
+std::optional<Site> siteOf(const std::string& address) {
+  std::vector<Site> found = sitesOf(address, SiteConfig::current());
+  if (found.empty()) return std::nullopt;
+  return std::move(found.front());
+}
+
+std::optional<Site> siteServing(const std::string& address, const std::string& host) {
+  const std::string lower = lowerAscii(host);
+  for (Site& site : sites()) {
+    if (!site.domain.empty() && containsNoCase(address, site.domain)) return std::move(site);
+    for (const std::string& real : site.realHosts) {
+      if (lower == real || lower.ends_with("." + real)) return std::move(site);
+    }
+  }
+  return std::nullopt;
+}
+
+Site homeSite() {
+  return sites().front();
+}
+
 SiteConfigLoad parseSiteConfig(const std::string& text) {
   SiteConfigLoad result;
   Assigned set;

@@ -179,39 +179,51 @@ ResolverAnswer failure(std::string why) {
 
 }  // namespace
 
-bool readResolverDocument(const std::string& output, QJsonObject& document, std::string& why) {
+bool ResolverDocument::isList() const {
+  return text(page.value("_type")) == "playlist";
+}
+
+ResolverDocumentRead readResolverDocument(const std::string& output) {
+  ResolverDocumentRead read;
   if (output.size() > kMaxResolverOutput) {
-    why = resources::translate("ResolverOutput", "the output is too large");
-    return false;
+    read.why = resources::translate("ResolverOutput", "the output is too large");
+    return read;
   }
   if (output.find_first_not_of(" \t\r\n") == std::string::npos) {
-    why = resources::translate("ResolverOutput", "nothing was printed");
-    return false;
+    read.why = resources::translate("ResolverOutput", "nothing was printed");
+    return read;
   }
   QJsonParseError error{};
   const QJsonDocument parsed =
       QJsonDocument::fromJson(QByteArray(output.data(), static_cast<qsizetype>(output.size())), &error);
   if (error.error != QJsonParseError::NoError || !parsed.isObject()) {
-    why = resources::translate("ResolverOutput", "the output is not a JSON object");
-    return false;
+    read.why = resources::translate("ResolverOutput", "the output is not a JSON object");
+    return read;
   }
-  document = parsed.object();
-  return true;
+  ResolverDocument document;
+  document.page = parsed.object();
+  document.video = document.page;
+  // A page of several videos: the first one.
+  if (document.isList()) {
+    const QJsonArray entries = document.page.value("entries").toArray();
+    const auto first =
+        std::find_if(entries.begin(), entries.end(), [](const QJsonValue& v) { return v.isObject(); });
+    document.hasVideo = first != entries.end();
+    document.video = document.hasVideo ? first->toObject() : QJsonObject();
+  }
+  read.document = std::move(document);
+  return read;
 }
 
 ResolverAnswer readResolverOutput(const std::string& output) {
-  QJsonObject video;
-  std::string why;
-  if (!readResolverDocument(output, video, why)) return failure(std::move(why));
-  // A page of several videos: the first one.
-  if (text(video.value("_type")) == "playlist") {
-    const QJsonArray entries = video.value("entries").toArray();
-    const auto first =
-        std::find_if(entries.begin(), entries.end(), [](const QJsonValue& v) { return v.isObject(); });
-    if (first == entries.end())
-      return failure(resources::translate("ResolverOutput", "no video on the page"));
-    video = first->toObject();
-  }
+  ResolverDocumentRead read = readResolverDocument(output);
+  if (!read.document) return failure(std::move(read.why));
+  return chooseStream(*read.document);
+}
+
+ResolverAnswer chooseStream(const ResolverDocument& document) {
+  if (!document.hasVideo) return failure(resources::translate("ResolverOutput", "no video on the page"));
+  const QJsonObject& video = document.video;
   QJsonArray formats;
   if (video.value("formats").isArray()) {
     formats = video.value("formats").toArray();

@@ -1,11 +1,13 @@
-// What the stream resolver (yt-dlp) printed, read into the stream to download: its JSON document is read
-// whole (capped at kMaxResolverOutput) and one format is chosen. Formats served as one file over plain
-// http: or https: qualify (fetched by the HTTP client, in ranges of "downloader_options.http_chunk_size"
-// bytes when the resolver asks for that), and so do HLS and DASH playlists ("protocol" m3u8, m3u8_native,
-// http_dash_segments), which the converter reads itself; other kinds (f4m, ism, rtmp, ...) do not. The best
-// audio-only format is chosen when there is one, else the best with sound; the resolver lists formats from
-// worst to best, so the last that qualifies is the best, except that a single file is kept over a later
-// playlist of the same quality (the same "abr", or "tbr" for a format with video).
+// What the stream resolver (yt-dlp) printed: its JSON document is parsed once (capped at kMaxResolverOutput)
+// into a ResolverDocument, which the stream choice below, the video's metadata (VideoMetadata.h) and the
+// playlist probe (sites/PlaylistProbe.h) all read. From it one format is chosen as the stream to download.
+// Formats served as one file over plain http: or https: qualify (fetched by the HTTP client, in ranges of
+// "downloader_options.http_chunk_size" bytes when the resolver asks for that), and so do HLS and DASH
+// playlists ("protocol" m3u8, m3u8_native, http_dash_segments), which the converter reads itself; other kinds
+// (f4m, ism, rtmp, ...) do not. The best audio-only format is chosen when there is one, else the best with
+// sound; the resolver lists formats from worst to best, so the last that qualifies is the best, except that a
+// single file is kept over a later playlist of the same quality (the same "abr", or "tbr" for a format with
+// video).
 //
 // The request fields are those the resolver names ("http_headers"), and a Cookie field made of the
 // cookies it gives apart ("cookies") that the stream's address gets by the browser profile's rules
@@ -18,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,12 +58,28 @@ struct ResolverAnswer {
   std::string error;  // when not found: why
 };
 
-// Reads the resolver's JSON output.
-ResolverAnswer readResolverOutput(const std::string& output);
+// The resolver's answer, parsed once: the page it describes and the video the stream is taken from.
+struct ResolverDocument {
+  QJsonObject page;      // the whole answer: one video, or a list of them
+  QJsonObject video;     // the page itself, or the first video of a list
+  bool hasVideo = true;  // false for a list without a video
+  bool isList() const;   // "_type" is "playlist"
+};
 
-// The resolver's output as one JSON object, whatever it describes (a video or a list); false, with `why`
-// told, when it is too large, holds nothing or is not a JSON object.
-bool readResolverDocument(const std::string& output, QJsonObject& document, std::string& why);
+// The outcome of parsing: the document, or why there is none.
+struct ResolverDocumentRead {
+  std::optional<ResolverDocument> document;
+  std::string why;  // when there is no document: too large, nothing printed, not a JSON object
+};
+
+// Parses the resolver's output, whatever it describes (a video or a list).
+ResolverDocumentRead readResolverDocument(const std::string& output);
+
+// The stream chosen from a parsed answer.
+ResolverAnswer chooseStream(const ResolverDocument& document);
+
+// Parses the resolver's output and chooses its stream.
+ResolverAnswer readResolverOutput(const std::string& output);
 
 // The line to tell from the resolver's error output: its last line that starts with "ERROR:", else its
 // last line that is not blank; control characters removed, at most 300 bytes. Empty when there is none.

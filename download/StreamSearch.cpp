@@ -2,11 +2,13 @@
 
 #include "common/Addresses.h"
 #include "common/SiteConfig.h"
-#include "common/Text.h"
 #include "download/sites/PageRules.h"
 #include "resources/Strings.h"
 
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace download {
 namespace {
@@ -28,8 +30,10 @@ void StreamSearch::start(const std::string& page, Done done, Details details) {
   pageRulesEnd_.reset();
   resolverEnd_.reset();
   const bool sitePage = common::isVideoPageUrl(page);
-  // A Google Video page keeps its video as it is, whichever search finds the stream.
-  googleVideoPage_ = sitePage && common::containsNoCase(page, common::SiteConfig::current().googleDomain);
+  // A site that keeps its video as it is (Google Video) does so whichever search finds the stream.
+  const std::vector<common::Site> sites = common::sitesOf(page, common::SiteConfig::current());
+  keepsVideo_ = sitePage && std::any_of(sites.begin(), sites.end(),
+                                        [](const common::Site& site) { return site.keepsVideo; });
   if (resolverFactory_ && common::isWebAddress(page)) resolver_ = resolverFactory_();
   if (sitePage && pageRulesFactory_) pageRules_ = pageRulesFactory_();
   if (!pageRules_ && !resolver_) {
@@ -87,7 +91,7 @@ void StreamSearch::win(FoundStream stream, bool byPageRules) {
   const bool resolverStillAsked = byPageRules && resolver_ && !resolverEnd_ && details_;
   if (!resolverStillAsked) details_ = nullptr;
   if (resolver_ && !resolverStillAsked) resolver_->stop();
-  if (googleVideoPage_) stream.downloadOnly = true;
+  if (keepsVideo_) stream.downloadOnly = true;
   finish({.found = true, .stream = std::move(stream), .cause = {}, .message = {}});
 }
 

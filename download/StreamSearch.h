@@ -60,7 +60,7 @@ class StreamSearch {
   // How each search ended without a stream, while the other one still runs.
   std::optional<LocatorResult> pageRulesEnd_;
   std::optional<LocatorResult> resolverEnd_;
-  bool googleVideoPage_ = false;
+  bool keepsVideo_ = false;  // the page's site keeps its video as it is: the stream is downloaded only
   std::string page_;
   Done done_;
   Details details_;

@@ -4,11 +4,8 @@
 #include "common/Text.h"
 #include "download/ResolverOutput.h"
 
-#include <QByteArray>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 
 #include <algorithm>
 #include <cmath>
@@ -82,21 +79,15 @@ std::string codecOfStream(const QJsonObject& video, const std::string& streamUrl
 }  // namespace
 
 VideoMetadata readVideoMetadata(const std::string& output, const std::string& streamUrl) {
+  const ResolverDocumentRead read = readResolverDocument(output);
+  return read.document ? readVideoMetadata(*read.document, streamUrl) : VideoMetadata();
+}
+
+VideoMetadata readVideoMetadata(const ResolverDocument& document, const std::string& streamUrl) {
   VideoMetadata metadata;
-  if (output.size() > kMaxResolverOutput) return metadata;
-  QJsonParseError error{};
-  const QJsonDocument document =
-      QJsonDocument::fromJson(QByteArray(output.data(), static_cast<qsizetype>(output.size())), &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject()) return metadata;
-  QJsonObject video = document.object();
   // A page of several videos: the first one, as the stream is.
-  if (text(video.value("_type")) == "playlist") {
-    const QJsonArray entries = video.value("entries").toArray();
-    const auto first =
-        std::find_if(entries.begin(), entries.end(), [](const QJsonValue& v) { return v.isObject(); });
-    if (first == entries.end()) return metadata;
-    video = first->toObject();
-  }
+  if (!document.hasVideo) return metadata;
+  const QJsonObject& video = document.video;
   metadata.title = text(video.value("title"));
   metadata.track = text(video.value("track"));
   metadata.trackNumber = smallNumber(video.value("track_number"));

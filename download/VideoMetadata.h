@@ -1,4 +1,5 @@
-// What the resolver (yt-dlp) says of a video beyond its stream, read from the same JSON document: the song's
+// What the resolver (yt-dlp) says of a video beyond its stream, read from the same parsed document
+// (ResolverDocument) as the stream: the song's
 // tags (track, artists, album, release year, uploader, upload date, place in a playlist), the pictures of the
 // page, the chapters, and the audio codec of the stream chosen. The reader is bounded like the stream's: the
 // document is refused past kMaxResolverOutput, texts are cut at kMaxMetadataText bytes, at most
@@ -6,6 +7,7 @@
 #pragma once
 
 #include "convert/MediaProbe.h"
+#include "download/ResolverOutput.h"
 #include "tags/AudioTags.h"
 
 #include <cstddef>
@@ -35,8 +37,10 @@ struct VideoMetadata {
   std::string audioCodec{};  // the acodec of the format whose address is the stream's ("mp4a.40.2", "opus")
 };
 
-// Reads the resolver's JSON output; `streamUrl` is the address of the stream chosen from it (its format's
+// Reads the resolver's parsed answer; `streamUrl` is the address of the stream chosen from it (its format's
 // audio codec is taken). Whatever cannot be read is left empty.
+VideoMetadata readVideoMetadata(const ResolverDocument& document, const std::string& streamUrl = {});
+// The same from the resolver's output, parsed first.
 VideoMetadata readVideoMetadata(const std::string& output, const std::string& streamUrl = {});
 
 // A picture of the page as the resolver lists it.

@@ -1,6 +1,7 @@
 // The queue: items that run one after another (or up to three at once), each as a job of its own, with
-// their states kept in the queue's store as they change. No widgets: the queue window and the command line
-// drive it through the operations below and follow it through its signals.
+// their states kept in the queue's store as they change. No widgets: the queue window drives it through the
+// operations below and follows it through its signals. clipwave-cli does not use it: it runs its items
+// itself, one at a time (app/cli/CliJob.h).
 //
 // The rules:
 // - Items run in the order they were added, as many at once as setParallel() allows (1 to 3), while the

@@ -2,6 +2,7 @@
 // once; and the finished list of --archive, a text file of one line per item that ended well.
 #pragma once
 
+#include "app/StartChecks.h"
 #include "app/cli/CliOptions.h"
 #include "app/cli/Terminal.h"
 
@@ -17,9 +18,7 @@ struct CliItem {
   std::string text;  // a page address or a local file, as given
   // An entry of a playlist: its place, the list's length and title (the audio file's tags). An entry is
   // never asked about as a list again.
-  std::optional<int> trackNumber{};
-  std::optional<int> trackCount{};
-  std::string album{};
+  app::ListPlace list{};
   bool listChecked = false;  // already asked whether it holds a list (or an entry of one)
 };
 

@@ -5,7 +5,6 @@
 #include "common/AudioFormats.h"
 #include "common/Settings.h"
 #include "common/Text.h"
-#include "download/sites/ResolverLocator.h"
 #include "platform/Paths.h"
 #include "platform/TerminationSignals.h"
 #include "queue/QueueItem.h"
@@ -105,7 +104,7 @@ void CliJob::nextItem() {
 
 bool CliJob::needsProbe(const CliItem& item) const {
   return !item.listChecked && options_.playlist != PlaylistChoice::VideoOnly && isPageAddress(item.text) &&
-         download::mayHoldPlaylist(item.text) && download::isResolverEnabled();
+         app::asksForList(item.text);
 }
 
 void CliJob::probe(CliItem item) {
@@ -156,13 +155,10 @@ bool CliJob::takeWholeList(const CliItem& item, const download::PlaylistAnswer& 
     told += common::fillIn(resources::translate("CliJob", " (%1 more left out)"),
                            {std::to_string(answer.leftOut)});
   terminal_.line(common::fillIn(resources::translate("CliJob", "%1 from %2"), {told, item.text}));
-  for (std::size_t k = count; k-- > 0;) {
+  for (std::size_t k = count; k-- > 0;)
     items_.push_front({.text = answer.entries[k].url,
-                       .trackNumber = static_cast<int>(k + 1),
-                       .trackCount = static_cast<int>(count),
-                       .album = answer.title,
+                       .list = app::ListPlace::of(k, count, answer.title),
                        .listChecked = true});
-  }
   return true;
 }
 
@@ -178,7 +174,8 @@ CliJob::Begun CliJob::startItem(const CliItem& cliItem) {
       .outputFolder = outputFolder_,
       .formatIndex = formatIndex_,
       .splitChapters = options_.splitChapters,
-      .evenLoudness = options_.evenLoudness};
+      .evenLoudness = options_.evenLoudness,
+      .list = cliItem.list};
   // A FIFO or a device named as a FILE would hold the converter (a pipeline or a cron job waits for ever):
   // only a regular file is converted.
   std::error_code error;
@@ -186,8 +183,7 @@ CliJob::Begun CliJob::startItem(const CliItem& cliItem) {
     report_.fail(item, common::fillIn(resources::translate("CliJob", "%1 is not a regular file"), {item}));
     return Begun::Failed;
   }
-  std::string outputDir;
-  std::optional<download::JobInput> checked = app::checkStart(input, outputDir);
+  std::optional<download::JobInput> checked = app::checkStart(input).job;
   if (platform::TerminationSignals::first() != 0) return Begun::Failed;
   if (!checked) {
     // The checks said why, except for a folder that could not be created.
@@ -195,9 +191,6 @@ CliJob::Begun CliJob::startItem(const CliItem& cliItem) {
       report_.fail(resources::loadString(resources::StringId::OutputDirMissing, {outputFolder_}));
     return Begun::Failed;
   }
-  checked->trackNumber = cliItem.trackNumber;
-  checked->trackCount = cliItem.trackCount;
-  checked->album = cliItem.album;
   archiveSource_.clear();
   if (archive_) {
     archiveSource_ = page ? checked->source : archiveFileKey(checked->source);

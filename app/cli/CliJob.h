@@ -1,5 +1,7 @@
 // clipwave-cli's work: each item (CliItems.h), one after another, carried out by the same job the download
-// window runs (download::Job), checked first as Start checks it. The job's questions come to a CliFrontEnd,
+// window runs (download::Job), checked first as Start checks it (app/StartChecks.h: the same checks, fill of
+// the job's input and rule for asking about a list as the main window's). The queue (queue/Queue.h) is not
+// used: the items run here, one at a time. The job's questions come to a CliFrontEnd,
 // its progress and outcome to a ProgressView. A page address that may hold a list of videos is first asked
 // about through the resolver (PlaylistProbe); a list's videos then take its place, as --playlist or the
 // answer on the terminal says. Items that --archive lists as finished are skipped, and each item that ends

@@ -1,34 +1,34 @@
 #include "download/sites/PageRules.h"
 
 #include "common/SiteConfig.h"
-#include "common/Text.h"
 #include "download/sites/SitePass.h"
 #include "resources/Translations.h"
 
 namespace download {
-namespace {
 
-bool addressIsOnSite(const std::string& address, const std::string& domain) {
-  return !domain.empty() && common::containsNoCase(address, domain);
+namespace sites {
+
+SiteRules rulesOf(common::SiteId site) {
+  switch (site) {
+    case common::SiteId::YouTube:
+      return runYouTube;
+    case common::SiteId::Metacafe:
+      return runMetacafe;
+    case common::SiteId::GoogleVideo:
+      return runGoogleVideo;
+  }
+  return nullptr;
 }
 
-}  // namespace
+}  // namespace sites
 
 ExtractOutcome extractVideoAddress(std::string_view page, const std::string& address,
                                    ExtractionFields fields) {
-  const common::SiteConfig sites = common::SiteConfig::current();
-  sites::Pass pass{page, address, fields, sites};
-  const struct {
-    const std::string& domain;
-    sites::BlockEnd (*run)(sites::Pass&);
-  } blocks[] = {
-      {sites.youTubeDomain, sites::runYouTube},
-      {sites.metacafeDomain, sites::runMetacafe},
-      {sites.googleDomain, sites::runGoogleVideo},
-  };
-  for (const auto& block : blocks) {
-    if (!addressIsOnSite(address, block.domain)) continue;
-    if (const sites::BlockEnd end = block.run(pass)) return *end;
+  const common::SiteConfig config = common::SiteConfig::current();
+  sites::Pass pass{page, address, fields, config};
+  // Every site the address names, in the table's order, until one's rules end the pass.
+  for (const common::Site& site : common::sitesOf(address, config)) {
+    if (const sites::BlockEnd end = sites::rulesOf(site.id)(pass)) return *end;
   }
   return sites::nothingYet(pass);
 }

@@ -1,6 +1,6 @@
 // The page rules of the three known sites: one pass over the text of a video page finds the address of the
-// video stream and the name of the video file to write (recognised by the sites' domains, from
-// common::SiteConfig::current(), inside the page address). The page retrieval runs the pass again and
+// video stream and the name of the video file to write (the sites of the table common::SiteConfig::sites()
+// whose domains the page address holds, each with its own rules). The page retrieval runs the pass again and
 // again over the growing page text; a pass keeps nothing of its own, so repeating it over the same text
 // gives the same result. Each site's rules live in a file of their own in this folder (SitePass.h).
 #pragma once

@@ -3,7 +3,7 @@
 #include "common/Addresses.h"
 #include "common/Text.h"
 #include "download/ResolverOutput.h"
-#include "download/sites/ResolverLocator.h"
+#include "download/sites/ResolverProgram.h"
 #include "resources/Translations.h"
 
 #include <QJsonArray>
@@ -87,9 +87,13 @@ bool mayHoldPlaylist(const std::string& address) {
 }
 
 PlaylistAnswer readPlaylistOutput(const std::string& output) {
-  QJsonObject page;
-  std::string why;
-  if (!readResolverDocument(output, page, why)) return failed(std::move(why));
+  ResolverDocumentRead read = readResolverDocument(output);
+  if (!read.document) return failed(std::move(read.why));
+  return readPlaylist(*read.document);
+}
+
+PlaylistAnswer readPlaylist(const ResolverDocument& document) {
+  const QJsonObject& page = document.page;
   const std::string type = text(page.value("_type"));
   PlaylistAnswer answer;
   answer.title = cleanTitle(text(page.value("title")));

@@ -9,6 +9,7 @@
 // as before, without the extra run.
 #pragma once
 
+#include "download/ResolverOutput.h"
 #include "download/sites/ResolverProcess.h"
 
 #include <cstddef>
@@ -46,7 +47,8 @@ struct PlaylistAnswer {
 // path part named "playlist", "playlists", "sets" or "album".
 bool mayHoldPlaylist(const std::string& address);
 
-// Reads what `yt-dlp --flat-playlist -J` printed.
+// Reads what `yt-dlp --flat-playlist -J` printed, parsed first (readResolverDocument).
+PlaylistAnswer readPlaylist(const ResolverDocument& document);
 PlaylistAnswer readPlaylistOutput(const std::string& output);
 
 class PlaylistProbe {

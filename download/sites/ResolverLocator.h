@@ -2,11 +2,10 @@
 // page's formats as JSON (argument vector, no shell) while the event loop runs, so Stop ends it at once; a
 // time limit ends it too. What it printed is read by readResolverOutput.
 //
-// At its first use in a run the program is asked for its version (`--version`) and a JavaScript runtime is
-// looked for on PATH (deno, node from version 20, quickjs, bun): versions that take `--js-runtimes` are
-// given the runtime found, which today's YouTube needs. yt-dlp's warnings are kept, so that a failure can be
-// told with its last error and the warning that explains it, and with the fix when the program is too old
-// or has no runtime. `--ignore-config` keeps the user's own configuration out of what it prints.
+// At its first use in a run the program's version and runtime are learnt (ResolverProgram.h). yt-dlp's
+// warnings are kept, so that a failure can be told with its last error and the warning that explains it,
+// and with the fix when the program is too old or has no runtime. `--ignore-config` keeps the user's own
+// configuration out of what it prints.
 //
 // The sign-in: yt-dlp starts at once without cookies while the browser engine is not loaded yet. When it
 // fails on a sign-in wall or a bot check (or at once, when the engine is already loaded), it runs with the
@@ -17,6 +16,7 @@
 #include "download/ResolverOutput.h"
 #include "download/sites/ResolverCookieFile.h"
 #include "download/sites/ResolverProcess.h"
+#include "download/sites/ResolverProgram.h"
 #include "download/sites/StreamLocator.h"
 #include "platform/browser/BrowserCookie.h"
 
@@ -27,30 +27,6 @@
 
 namespace download {
 
-// The program asked: $CLIPWAVE_YTDLP when set, else "yt-dlp" (looked up on PATH).
-std::string resolverProgram();
-
-// True when pages may be sent to the resolver: CLIPWAVE_RESOLVER is not "off" and the program is there.
-bool isResolverEnabled();
-
-// The time limit in milliseconds: CLIPWAVE_RESOLVER_TIMEOUT seconds when set to a whole number of 1 and
-// more, else 90 seconds.
-int resolverTimeLimitMs();
-
-// What a run of the program learnt of it at its first use: its version and the runtime it is given.
-struct ResolverSetup {
-  std::string version;  // as `--version` printed it ("2025.11.12"); empty when it said nothing usable
-  bool takesJsRuntimes = false;  // the version knows `--js-runtimes`
-  std::string runtime;           // "NAME:PATH" for `--js-runtimes`; empty when none was found (or not asked)
-  std::string runtimeNote;  // a runtime that was found but cannot serve ("node 18.19.0 is older than 20")
-};
-
-// Versions of yt-dlp from this date on take `--js-runtimes` and need a runtime for YouTube.
-bool takesJsRuntimes(const std::string& version);
-
-// Forgets what was learnt of the program, so that the next use asks again (tests).
-void forgetResolverSetup();
-
 // Where the profile's cookies come from: whether they can be read at once (the engine is loaded), and a
 // way to read them that loads the engine when need be and answers later, from the event loop.
 struct ResolverCookieSource {
@@ -59,10 +35,6 @@ struct ResolverCookieSource {
 };
 // The browser engine's profile.
 ResolverCookieSource profileCookieSource();
-
-// The help added to a failure: the program's version when it is too old, a missing runtime, missing
-// scripts; empty when there is none to give. `errors` is the program's error output.
-std::string resolverAdvice(const ResolverSetup& setup, const std::string& page, const std::string& errors);
 
 // The warning of the error output that explains a failure (a missing runtime, unsolved challenges, missing
 // scripts, a sign-in wall); empty when none does. Cleaned as lastErrorLine cleans the error.
@@ -81,10 +53,6 @@ class ResolverLocator final : public StreamLocator {
   void stop() override;
 
  private:
-  void probeVersion();
-  void onVersion(const ProcessRun& run);
-  void probeRuntimes(std::size_t next);
-  void onNodeVersion(const ProcessRun& run, const std::string& path, std::size_t next);
   void resolve(bool signedIn);
   void onResolved(ProcessRun run, bool signedIn);
   void resolveSignedIn(const std::string& failure);
@@ -97,6 +65,7 @@ class ResolverLocator final : public StreamLocator {
   std::string page_;
   Done done_;
   ResolverSetup setup_;
+  ResolverProgramProbe programProbe_;
   ResolverProcess process_;
   ResolverCookieFile cookieFile_;
   std::vector<platform::BrowserCookie> givenCookies_;  // to keep their values out of every message

@@ -38,4 +38,8 @@ BlockEnd runYouTube(Pass& pass);
 BlockEnd runMetacafe(Pass& pass);
 BlockEnd runGoogleVideo(Pass& pass);
 
+// The page rules of each site of the table (common::SiteConfig::sites()).
+using SiteRules = BlockEnd (*)(Pass& pass);
+SiteRules rulesOf(common::SiteId site);
+
 }  // namespace download::sites

@@ -5,6 +5,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
+#include "tests/app/MainWindowControls.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+
+using testing_support::controlsOf;
 
 using testing_support::ScriptedDialogs;
 using testing_support::TempDir;
@@ -60,38 +63,42 @@ TEST_F(MainWindowTest, WindowHasTheDesignedFrameAndControls) {
   EXPECT_EQ(w.minimumSize(), w.maximumSize());
   EXPECT_EQ(w.windowTitle(), "Karvel Clipwave");
   EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_EQ(w.bannerImage->geometry(), QRect(0, 0, 407, 50));
+  EXPECT_EQ(controlsOf(w).bannerImage->geometry(), QRect(0, 0, 407, 50));
   // The pictures, drawn on a second thread while the controls were made, are in place at their sizes.
   EXPECT_FALSE(w.windowIcon().isNull());
-  EXPECT_EQ(w.bannerImage->pixmap().deviceIndependentSize().toSize(), QSize(407, 50));
-  EXPECT_EQ(w.logoImage->pixmap().deviceIndependentSize().toSize(), w.logoImage->size());
-  EXPECT_EQ(w.updateIcon->pixmap().deviceIndependentSize().toSize(), w.updateIcon->size());
-  EXPECT_EQ(w.updateLink->x(), 407 - w.updateLink->width() - 10);
-  EXPECT_EQ(w.updateIcon->x(), w.updateLink->x() - 20);
-  EXPECT_EQ(w.localFileEdit->geometry(), QRect(0, 32, 294, 20));
-  EXPECT_EQ(w.urlEdit->geometry(), QRect(0, 32, 390, 20));
-  EXPECT_EQ(w.startButton->geometry(), QRect(117, 249, 80, 23));
-  EXPECT_EQ(w.showFilesButton->geometry(), QRect(211, 249, 80, 23));
-  EXPECT_EQ(w.exitButton->geometry(), QRect(305, 249, 80, 23));
-  EXPECT_EQ(w.startButton->text(), "Start...");
-  EXPECT_EQ(w.selectFileButton->toolTip(), "Select local video file");
-  EXPECT_EQ(w.browseFolderButton->toolTip(), "Set your default output folder");
-  EXPECT_EQ(w.formatCombo->count(), 10);
-  EXPECT_EQ(w.downloadConvertRadio->text(), "Download and convert video from YouTube");
-  EXPECT_EQ(w.convertLocalRadio->text(), "Convert video from local FLV file");
+  EXPECT_EQ(controlsOf(w).bannerImage->pixmap().deviceIndependentSize().toSize(), QSize(407, 50));
+  EXPECT_EQ(controlsOf(w).logoImage->pixmap().deviceIndependentSize().toSize(),
+            controlsOf(w).logoImage->size());
+  EXPECT_EQ(controlsOf(w).updateIcon->pixmap().deviceIndependentSize().toSize(),
+            controlsOf(w).updateIcon->size());
+  EXPECT_EQ(controlsOf(w).updateLink->x(), 407 - controlsOf(w).updateLink->width() - 10);
+  EXPECT_EQ(controlsOf(w).updateIcon->x(), controlsOf(w).updateLink->x() - 20);
+  EXPECT_EQ(controlsOf(w).localFileEdit->geometry(), QRect(0, 32, 294, 20));
+  EXPECT_EQ(controlsOf(w).urlEdit->geometry(), QRect(0, 32, 390, 20));
+  EXPECT_EQ(controlsOf(w).startButton->geometry(), QRect(117, 249, 80, 23));
+  EXPECT_EQ(controlsOf(w).showFilesButton->geometry(), QRect(211, 249, 80, 23));
+  EXPECT_EQ(controlsOf(w).exitButton->geometry(), QRect(305, 249, 80, 23));
+  EXPECT_EQ(controlsOf(w).startButton->text(), "Start...");
+  EXPECT_EQ(controlsOf(w).selectFileButton->toolTip(), "Select local video file");
+  EXPECT_EQ(controlsOf(w).browseFolderButton->toolTip(), "Set your default output folder");
+  EXPECT_EQ(controlsOf(w).formatCombo->count(), 10);
+  EXPECT_EQ(controlsOf(w).downloadConvertRadio->text(), "Download and convert video from YouTube");
+  EXPECT_EQ(controlsOf(w).convertLocalRadio->text(), "Convert video from local FLV file");
 }
 
 TEST_F(MainWindowTest, ModeLayoutsSwapTheAddressAndTheFile) {
   app::MainWindow& w = open();
-  w.convertLocalRadio->click();
-  EXPECT_EQ(w.sourceLabel->text(), "Select video file:");
-  EXPECT_TRUE(w.localFileEdit->isVisible() && w.selectFileButton->isVisible());
-  EXPECT_FALSE(w.urlEdit->isVisible() || w.exampleUrlLink->isVisible() || w.exampleUrlEnd->isVisible());
-  w.downloadConvertRadio->click();
-  EXPECT_EQ(w.sourceLabel->text(), "Enter video URL (Example: ");
-  EXPECT_TRUE(w.urlEdit->isVisible() && w.exampleUrlLink->isVisible() && w.exampleUrlEnd->isVisible());
-  EXPECT_FALSE(w.localFileEdit->isVisible() || w.selectFileButton->isVisible());
-  EXPECT_TRUE(w.formatCombo->isEnabled());
+  controlsOf(w).convertLocalRadio->click();
+  EXPECT_EQ(controlsOf(w).sourceLabel->text(), "Select video file:");
+  EXPECT_TRUE(controlsOf(w).localFileEdit->isVisible() && controlsOf(w).selectFileButton->isVisible());
+  EXPECT_FALSE(controlsOf(w).urlEdit->isVisible() || controlsOf(w).exampleUrlLink->isVisible() ||
+               controlsOf(w).exampleUrlEnd->isVisible());
+  controlsOf(w).downloadConvertRadio->click();
+  EXPECT_EQ(controlsOf(w).sourceLabel->text(), "Enter video URL (Example: ");
+  EXPECT_TRUE(controlsOf(w).urlEdit->isVisible() && controlsOf(w).exampleUrlLink->isVisible() &&
+              controlsOf(w).exampleUrlEnd->isVisible());
+  EXPECT_FALSE(controlsOf(w).localFileEdit->isVisible() || controlsOf(w).selectFileButton->isVisible());
+  EXPECT_TRUE(controlsOf(w).formatCombo->isEnabled());
 }
 
 struct SettingsCase {
@@ -128,14 +135,15 @@ TEST_F(MainWindowTest, SettingsAreReadWithDefaultsForWhatIsMissingOrUnreadable) 
       writeSettings(text);
     }
     app::MainWindow& w = open();
-    EXPECT_EQ(w.outputFolderEdit->text().toStdString(),
+    EXPECT_EQ(controlsOf(w).outputFolderEdit->text().toStdString(),
               c.folderFromFile ? dir_.path() : platform::defaultOutputDir());
-    EXPECT_EQ(w.formatCombo->currentIndex(), c.format);
+    EXPECT_EQ(controlsOf(w).formatCombo->currentIndex(), c.format);
     if (c.mode == -2) {
-      EXPECT_EQ(w.modeIndex, 7);
+      // Neither mode's layout: both source fields are left as they were made.
+      EXPECT_TRUE(controlsOf(w).urlEdit->isVisible() && controlsOf(w).localFileEdit->isVisible());
     } else {
-      EXPECT_EQ(w.convertLocalRadio->isChecked(), c.mode == 1);
-      EXPECT_EQ(w.localFileEdit->isVisible(), c.mode == 1);
+      EXPECT_EQ(controlsOf(w).convertLocalRadio->isChecked(), c.mode == 1);
+      EXPECT_EQ(controlsOf(w).localFileEdit->isVisible(), c.mode == 1);
     }
     close();
   }
@@ -148,14 +156,14 @@ TEST_F(MainWindowTest, SettingsRoundTripExactly) {
     SCOPED_TRACE(path);
     std::filesystem::create_directories(path);
     app::MainWindow& w = open();
-    w.outputFolderEdit->setText(QString::fromStdString(path));
-    w.convertLocalRadio->click();
-    w.formatCombo->setCurrentIndex(4);
+    controlsOf(w).outputFolderEdit->setText(QString::fromStdString(path));
+    controlsOf(w).convertLocalRadio->click();
+    controlsOf(w).formatCombo->setCurrentIndex(4);
     close();
     app::MainWindow& again = open();
-    EXPECT_EQ(again.outputFolderEdit->text().toStdString(), path);
-    EXPECT_TRUE(again.convertLocalRadio->isChecked());
-    EXPECT_EQ(again.formatCombo->currentIndex(), 4);
+    EXPECT_EQ(controlsOf(again).outputFolderEdit->text().toStdString(), path);
+    EXPECT_TRUE(controlsOf(again).convertLocalRadio->isChecked());
+    EXPECT_EQ(controlsOf(again).formatCombo->currentIndex(), 4);
     close();
   }
 }
@@ -165,7 +173,7 @@ TEST_F(MainWindowTest, ATypedFolderThatDoesNotExistIsNotSaved) {
   std::filesystem::create_directories(kept);
   writeSettings("[Options]\nOutputDirectory=" + kept + "\n");
   app::MainWindow& w = open();
-  w.outputFolderEdit->setText(QString::fromStdString(dir_.path() + "/typed-but-missing"));
+  controlsOf(w).outputFolderEdit->setText(QString::fromStdString(dir_.path() + "/typed-but-missing"));
   close();
   EXPECT_EQ(platform::IniFile(dir_.file("settings.ini")).readString("Options", "OutputDirectory", ""), kept);
 
@@ -178,10 +186,10 @@ TEST_F(MainWindowTest, ATypedFolderThatDoesNotExistIsNotSaved) {
 
 TEST_F(MainWindowTest, NothingSelectedIsSavedAsMinusOne) {
   app::MainWindow& w = open();
-  w.formatCombo->setCurrentIndex(-1);
+  controlsOf(w).formatCombo->setCurrentIndex(-1);
   close();
   EXPECT_NE(readSettings().find("ConvertFormat=-1"), std::string::npos);
-  EXPECT_EQ(open().formatCombo->currentIndex(), -1);
+  EXPECT_EQ(controlsOf(open()).formatCombo->currentIndex(), -1);
 }
 
 TEST_F(MainWindowTest, SettingsFileIsReplacedWholeAndLeavesNoTemporaryFiles) {
@@ -198,17 +206,21 @@ TEST_F(MainWindowTest, SettingsFileIsReplacedWholeAndLeavesNoTemporaryFiles) {
 TEST_F(MainWindowTest, BrowserButtonSetsTheFolderAndCancelKeepsIt) {
   ScriptedDialogs dialogs;
   app::MainWindow& w = open();
-  const QString before = w.outputFolderEdit->text();
+  const QString before = controlsOf(w).outputFolderEdit->text();
   dialogs.answerPaths({});
-  w.browseFolderButton->click();
-  EXPECT_EQ(w.outputFolderEdit->text(), before);
+  controlsOf(w).browseFolderButton->click();
+  EXPECT_EQ(controlsOf(w).outputFolderEdit->text(), before);
   dialogs.answerPaths({dir_.path()});
-  w.browseFolderButton->click();
-  EXPECT_EQ(w.outputFolderEdit->text().toStdString(), dir_.path());
-  EXPECT_EQ(w.outputDir, dir_.path());
+  controlsOf(w).browseFolderButton->click();
+  EXPECT_EQ(controlsOf(w).outputFolderEdit->text().toStdString(), dir_.path());
+  // The chosen folder is the one kept, even when the field then names a folder that is not there.
+  controlsOf(w).outputFolderEdit->setText(QString::fromStdString(dir_.file("typed-but-missing")));
   ASSERT_EQ(dialogs.shown().size(), 2u);
   EXPECT_EQ(dialogs.shown()[0].kind, testing_support::ShownDialog::SelectFolder);
   EXPECT_EQ(dialogs.shown()[0].caption, "Please select the directory to add");
+  close();
+  EXPECT_EQ(platform::IniFile(dir_.file("settings.ini")).readString("Options", "OutputDirectory", ""),
+            dir_.path());
 }
 
 TEST_F(MainWindowTest, ClipboardTextFillsTheAddressByTheRules) {
@@ -225,31 +237,31 @@ TEST_F(MainWindowTest, ClipboardTextFillsTheAddressByTheRules) {
   app::MainWindow& w = open();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.copied);
-    w.urlEdit->setText("before");
+    controlsOf(w).urlEdit->setText("before");
     QGuiApplication::clipboard()->setText(c.copied);
     testing_support::pumpEvents();
-    EXPECT_EQ(w.urlEdit->text().toStdString(), c.expected);
+    EXPECT_EQ(controlsOf(w).urlEdit->text().toStdString(), c.expected);
   }
 
   // Local-file mode still fills the hidden field; text that is not text, or is huge, is ignored.
-  w.convertLocalRadio->click();
+  controlsOf(w).convertLocalRadio->click();
   QGuiApplication::clipboard()->setText("http://x.com/watch?v=2");
   testing_support::pumpEvents();
-  EXPECT_EQ(w.urlEdit->text(), "http://x.com/watch?v=2");
+  EXPECT_EQ(controlsOf(w).urlEdit->text(), "http://x.com/watch?v=2");
   auto* picture = new QMimeData;
   picture->setData("image/png", "\x89PNG");
   QGuiApplication::clipboard()->setMimeData(picture);
   testing_support::pumpEvents();
   QGuiApplication::clipboard()->setText(QString(1 << 20, 'a') + ".com");
   testing_support::pumpEvents();
-  EXPECT_EQ(w.urlEdit->text(), "http://x.com/watch?v=2");
+  EXPECT_EQ(controlsOf(w).urlEdit->text(), "http://x.com/watch?v=2");
 }
 
 TEST_F(MainWindowTest, TextOnTheClipboardAtStartFillsTheAddress) {
   QGuiApplication::clipboard()->setText(" http://www.example.com/watch?v=at-start ");
   testing_support::pumpEvents();
   app::MainWindow& w = open();
-  EXPECT_EQ(w.urlEdit->text(), "http://www.example.com/watch?v=at-start");
+  EXPECT_EQ(controlsOf(w).urlEdit->text(), "http://www.example.com/watch?v=at-start");
 }
 
 TEST_F(MainWindowTest, ShowInstanceMessageRestoresAMinimisedWindow) {

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "tests/app/MainWindowControls.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+using testing_support::controlsOf;
 using testing_support::ScriptedDialogs;
 using testing_support::TempDir;
 
@@ -63,7 +65,7 @@ class MenuAndLinksTest : public ::testing::Test {
 
 TEST_F(MenuAndLinksTest, MenuHasItsEntriesWithTheAccountEntryHidden) {
   QStringList entries;
-  for (QAction* action : window_->popupMenu->actions()) {
+  for (QAction* action : controlsOf(*window_).popupMenu->actions()) {
     entries << (action->isSeparator() ? "-" : action->text()) + (action->isVisible() ? "" : " (hidden)");
   }
   EXPECT_EQ(entries, QStringList({"&Home Page", "-", "&Donate", "-", "&Set YouTube Account (hidden)",
@@ -73,12 +75,12 @@ TEST_F(MenuAndLinksTest, MenuHasItsEntriesWithTheAccountEntryHidden) {
 
 // The two checked entries are kept in the settings, and come back checked.
 TEST_F(MenuAndLinksTest, CheckedEntriesAreKeptInTheSettings) {
-  EXPECT_TRUE(window_->splitChaptersAction->isCheckable());
-  EXPECT_FALSE(window_->splitChaptersAction->isChecked());
-  EXPECT_FALSE(window_->evenLoudnessAction->isChecked());
+  EXPECT_TRUE(controlsOf(*window_).splitChaptersAction->isCheckable());
+  EXPECT_FALSE(controlsOf(*window_).splitChaptersAction->isChecked());
+  EXPECT_FALSE(controlsOf(*window_).evenLoudnessAction->isChecked());
   for (const auto& [split, even] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
-    window_->splitChaptersAction->setChecked(split);
-    window_->evenLoudnessAction->setChecked(even);
+    controlsOf(*window_).splitChaptersAction->setChecked(split);
+    controlsOf(*window_).evenLoudnessAction->setChecked(even);
     window_->close();
     const std::string settings = testing_support::readFile(dir_.file("settings.ini"));
     EXPECT_NE(settings.find(std::string("SplitChapters=") + (split ? "1" : "0")), std::string::npos)
@@ -87,31 +89,36 @@ TEST_F(MenuAndLinksTest, CheckedEntriesAreKeptInTheSettings) {
         << settings;
     window_ = std::make_unique<app::MainWindow>();
     window_->show();
-    EXPECT_EQ(window_->splitChaptersAction->isChecked(), split);
-    EXPECT_EQ(window_->evenLoudnessAction->isChecked(), even);
-    EXPECT_EQ(window_->splitChapters, split);
-    EXPECT_EQ(window_->evenLoudness, even);
+    EXPECT_EQ(controlsOf(*window_).splitChaptersAction->isChecked(), split);
+    EXPECT_EQ(controlsOf(*window_).evenLoudnessAction->isChecked(), even);
   }
+  // What was read is what is written again, untouched.
+  window_->close();
+  const std::string settings = testing_support::readFile(dir_.file("settings.ini"));
+  EXPECT_NE(settings.find("SplitChapters=1"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("EvenLoudness=1"), std::string::npos) << settings;
+  window_ = std::make_unique<app::MainWindow>();
+  window_->show();
 }
 
 TEST_F(MenuAndLinksTest, AdvancedOpensTheMenuWhereTheMouseIs) {
-  for (QWidget* opener :
-       {static_cast<QWidget*>(window_->advancedLink), static_cast<QWidget*>(window_->menuImage)}) {
+  for (QWidget* opener : {static_cast<QWidget*>(controlsOf(*window_).advancedLink),
+                          static_cast<QWidget*>(controlsOf(*window_).menuImage)}) {
     click(opener);
-    EXPECT_TRUE(window_->popupMenu->isVisible());
-    EXPECT_TRUE(window_->popupMenu->geometry().contains(QCursor::pos()) ||
-                window_->popupMenu->pos() == QCursor::pos());
-    window_->popupMenu->hide();
+    EXPECT_TRUE(controlsOf(*window_).popupMenu->isVisible());
+    EXPECT_TRUE(controlsOf(*window_).popupMenu->geometry().contains(QCursor::pos()) ||
+                controlsOf(*window_).popupMenu->pos() == QCursor::pos());
+    controlsOf(*window_).popupMenu->hide();
   }
 }
 
 TEST_F(MenuAndLinksTest, LinksOpenTheMakersPages) {
   BrowserCatcher browser;
-  click(window_->logoImage);
-  click(window_->makerNameLabel);
-  click(window_->updateLink);
-  window_->donateAction->trigger();
-  window_->homePageAction->trigger();
+  click(controlsOf(*window_).logoImage);
+  click(controlsOf(*window_).makerNameLabel);
+  click(controlsOf(*window_).updateLink);
+  controlsOf(*window_).donateAction->trigger();
+  controlsOf(*window_).homePageAction->trigger();
   EXPECT_EQ(browser.opened,
             (std::vector<std::string>{"https://clipwave.karvel.example/", "https://karvel.example/",
                                       "https://clipwave.karvel.example/update",
@@ -135,7 +142,7 @@ TEST_F(MenuAndLinksTest, AboutBoxShowsTheTitleAndVersion) {
       }
     }
   });
-  window_->aboutAction->trigger();
+  controlsOf(*window_).aboutAction->trigger();
   EXPECT_TRUE(checked);
 }
 
@@ -150,6 +157,8 @@ TEST_F(MenuAndLinksTest, AccountDialogNeedsBothPartsAndCancelKeepsThePair) {
       }
     });
   };
+  // The entry is hidden (and so disabled) in this build: it is shown for the test.
+  controlsOf(*window_).setAccountAction->setVisible(true);
   withLogin([](app::LoginDialog& login) {
     login.okButton->click();  // nothing typed
     login.passwordEdit->setText("secret");
@@ -161,9 +170,7 @@ TEST_F(MenuAndLinksTest, AccountDialogNeedsBothPartsAndCancelKeepsThePair) {
     login.passwordEdit->setText("secret");
     login.okButton->click();
   });
-  window_->onSetAccountTriggered();
-  EXPECT_EQ(window_->accountName, "ann");
-  EXPECT_EQ(window_->accountPassword, "secret");
+  controlsOf(*window_).setAccountAction->trigger();
   ASSERT_EQ(dialogs.shown().size(), 3u);
   EXPECT_EQ(dialogs.shown()[0].text, "Please enter Username.");
   EXPECT_EQ(dialogs.shown()[1].text, "Please enter Username.") << "the user name is checked first";
@@ -177,8 +184,15 @@ TEST_F(MenuAndLinksTest, AccountDialogNeedsBothPartsAndCancelKeepsThePair) {
     login.userNameEdit->setText("bob");
     login.cancelButton->click();
   });
-  window_->onSetAccountTriggered();
-  EXPECT_EQ(window_->accountName, "ann");
+  controlsOf(*window_).setAccountAction->trigger();
+  // Cancel kept the pair: the next opening shows it again.
+  bool shownAgain = false;
+  withLogin([&shownAgain](app::LoginDialog& login) {
+    shownAgain = login.userNameEdit->text() == "ann" && login.passwordEdit->text() == "secret";
+    login.cancelButton->click();
+  });
+  controlsOf(*window_).setAccountAction->trigger();
+  EXPECT_TRUE(shownAgain);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "queue/Queue.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SiteSimulator.h"
+#include "tests/app/MainWindowControls.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+
+using testing_support::controlsOf;
 
 namespace {
 
@@ -47,10 +50,11 @@ class PlaylistBoxTest : public app_test::FakeQueueWindowFixture {
 
   // Start on `address`; true once the probe has answered (and the box, if any, was shown).
   bool start(const std::string& address) {
-    window_->downloadConvertRadio->click();
-    window_->urlEdit->setText(QString::fromStdString(address));
-    window_->startButton->click();
-    return waitFor([&] { return !window_->probing() && window_->startButton->isEnabled(); }, 60000);
+    controlsOf(*window_).downloadConvertRadio->click();
+    controlsOf(*window_).urlEdit->setText(QString::fromStdString(address));
+    controlsOf(*window_).startButton->click();
+    return waitFor([&] { return !window_->probing() && controlsOf(*window_).startButton->isEnabled(); },
+                   60000);
   }
 
   testing_support::SiteSimulator simulator_{dir_.path()};

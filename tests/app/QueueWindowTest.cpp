@@ -12,6 +12,7 @@
 #include "queue/Queue.h"
 #include "queue/QueueStore.h"
 #include "support/ScriptedDialogs.h"
+#include "tests/app/MainWindowControls.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+
+using testing_support::controlsOf;
 
 namespace {
 
@@ -86,17 +89,17 @@ class QueueWindowTest : public app_test::FakeQueueWindowFixture {
 
 TEST_F(QueueWindowTest, PastedAddressesAreQueuedAndOneAloneStaysInTheField) {
   ScriptedDialogs dialogs;
-  window_->urlEdit->setFocus();
+  controlsOf(*window_).urlEdit->setFocus();
   QGuiApplication::clipboard()->setText(QString::fromStdString(page(1)));
-  QTest::keyClick(window_->urlEdit, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(window_->urlEdit->text().toStdString(), page(1));
+  QTest::keyClick(controlsOf(*window_).urlEdit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(controlsOf(*window_).urlEdit->text().toStdString(), page(1));
   EXPECT_FALSE(window_->hasQueueSession()) << "one address is the field's own";
 
-  window_->urlEdit->clear();
+  controlsOf(*window_).urlEdit->clear();
   QGuiApplication::clipboard()->setText(
       QString::fromStdString(page(1) + "\n\n  " + page(2) + " " + page(3) + "\tnot-an-address\n" + page(2)));
-  QTest::keyClick(window_->urlEdit, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_TRUE(window_->urlEdit->text().isEmpty());
+  QTest::keyClick(controlsOf(*window_).urlEdit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_TRUE(controlsOf(*window_).urlEdit->text().isEmpty());
   ASSERT_TRUE(window_->hasQueueSession());
   ASSERT_EQ(queue().items().size(), 3u);
   for (int k = 0; k < 3; ++k) {
@@ -115,7 +118,7 @@ TEST_F(QueueWindowTest, DroppedLinksAndFilesAreQueuedEachByWhatItIs) {
   ScriptedDialogs dialogs;
   const std::string a = video("a.flv");
   const std::string b = video("b b.flv");
-  window_->convertLocalRadio->click();
+  controlsOf(*window_).convertLocalRadio->click();
   auto* data = new QMimeData;  // owned by the test: the events do not take it
   data->setUrls({QUrl::fromLocalFile(QString::fromStdString(a)), QUrl(QString::fromStdString(page(1))),
                  QUrl::fromLocalFile(QString::fromStdString(b)), QUrl::fromLocalFile("/no/such/file.flv"),
@@ -130,10 +133,10 @@ TEST_F(QueueWindowTest, DroppedLinksAndFilesAreQueuedEachByWhatItIs) {
   EXPECT_EQ(queue().items()[2].input.source, b);
 
   // Text with several addresses dropped on the address field.
-  window_->downloadConvertRadio->click();
+  controlsOf(*window_).downloadConvertRadio->click();
   auto* text = new QMimeData;
   text->setText(QString::fromStdString(page(7) + "\n" + page(8)));
-  drop(window_->urlEdit, text);
+  drop(controlsOf(*window_).urlEdit, text);
   EXPECT_EQ(queue().items().size(), 5u);
 
   // One file alone: while the queue is busy it is queued too; once the queue is idle it goes into its field.
@@ -146,8 +149,8 @@ TEST_F(QueueWindowTest, DroppedLinksAndFilesAreQueuedEachByWhatItIs) {
   ASSERT_TRUE(waitFor([&] { return !window_->queueSession().busy(); }, 5000));
   drop(window_.get(), one);
   EXPECT_EQ(queue().items().size(), 6u);
-  EXPECT_TRUE(window_->convertLocalRadio->isChecked());
-  EXPECT_EQ(window_->localFileEdit->text().toStdString(), a);
+  EXPECT_TRUE(controlsOf(*window_).convertLocalRadio->isChecked());
+  EXPECT_EQ(controlsOf(*window_).localFileEdit->text().toStdString(), a);
   delete data;
   delete text;
   delete one;
@@ -158,13 +161,13 @@ TEST_F(QueueWindowTest, PickerWithSeveralFilesQueuesThemAndOneAddressKeepsTheDow
   ScriptedDialogs dialogs;
   const std::string a = video("a.flv");
   const std::string b = video("b.flv");
-  window_->convertLocalRadio->click();
+  controlsOf(*window_).convertLocalRadio->click();
   dialogs.answerPaths({a});
-  window_->selectFileButton->click();
-  EXPECT_EQ(window_->localFileEdit->text().toStdString(), a);
+  controlsOf(*window_).selectFileButton->click();
+  EXPECT_EQ(controlsOf(*window_).localFileEdit->text().toStdString(), a);
   EXPECT_FALSE(window_->hasQueueSession());
   dialogs.answerPaths({a, dir_.file("gone.flv"), b});  // a file that went meanwhile is left out
-  window_->selectFileButton->click();
+  controlsOf(*window_).selectFileButton->click();
   ASSERT_TRUE(window_->hasQueueSession());
   ASSERT_EQ(queue().items().size(), 2u);
   EXPECT_EQ(queue().items()[1].input.mode, RequestMode::ConvertLocalFile);
@@ -179,16 +182,16 @@ TEST_F(QueueWindowTest, PickerWithSeveralFilesQueuesThemAndOneAddressKeepsTheDow
     return platform::ModalResult::Ok;
   });
   const std::string watch = "http://www.youtube.com/watch?v=Xq0TXIuQ5zk";
-  window_->downloadConvertRadio->click();
-  window_->urlEdit->setText(QString::fromStdString(watch));
-  window_->startButton->click();
+  controlsOf(*window_).downloadConvertRadio->click();
+  controlsOf(*window_).urlEdit->setText(QString::fromStdString(watch));
+  controlsOf(*window_).startButton->click();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].source, watch);
   EXPECT_EQ(queue().items().size(), 2u);
   // While something waits, Start queues it instead.
   queue().retry(queue().items()[0].id);
   queue().start();
-  window_->startButton->click();
+  controlsOf(*window_).startButton->click();
   EXPECT_EQ(shown.size(), 1u);
   EXPECT_EQ(queue().items().size(), 3u);
   EXPECT_EQ(dialogs.shown().size(), 2u) << "the two pickers, and no box";
@@ -198,7 +201,11 @@ TEST_F(QueueWindowTest, PickerWithSeveralFilesQueuesThemAndOneAddressKeepsTheDow
 // no box for what a queued item meets.
 TEST_F(QueueWindowTest, RowsFiltersButtonsAndChoices) {
   ScriptedDialogs dialogs;
-  window_->queueItems({page(1), page(2), page(3), page(4)});
+  // Several addresses in the address field go to the queue with Start.
+  controlsOf(*window_).downloadConvertRadio->click();
+  controlsOf(*window_).urlEdit->setText(
+      QString::fromStdString(page(1) + "\n" + page(2) + " " + page(3) + "\n" + page(4)));
+  controlsOf(*window_).startButton->click();
   app::QueueWindow& w = queueWindow();
   ASSERT_TRUE(waitFor([&] { return jobs_->live().size() == 1; }, 5000));
   EXPECT_EQ(rowText(0, app::QueueModel::Title).toStdString(), page(1));
@@ -260,8 +267,8 @@ TEST_F(QueueWindowTest, TenThousandAddressesAreAddedInBatchesAndStopAllAnswersMe
   std::string text;
   for (int k = 0; k < 10000; ++k) text += page(k) + "\n";
   QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-  window_->urlEdit->setFocus();
-  QTest::keyClick(window_->urlEdit, Qt::Key_V, Qt::ControlModifier);
+  controlsOf(*window_).urlEdit->setFocus();
+  QTest::keyClick(controlsOf(*window_).urlEdit, Qt::Key_V, Qt::ControlModifier);
   ASSERT_TRUE(window_->hasQueueSession());
   EXPECT_TRUE(queue().adding());
   EXPECT_LE(queue().items().size(), queue::Queue::kBatchSize) << "nothing is added before the window answers";

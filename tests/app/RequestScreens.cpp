@@ -9,6 +9,7 @@
 #include "common/SiteConfig.h"
 #include "platform/Paths.h"
 #include "platform/QtDialogs.h"
+#include "tests/app/MainWindowControls.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,14 +27,16 @@
 #include <fstream>
 #include <string>
 
+using testing_support::controlsOf;
+
 namespace {
 
 struct Scenario {
   const char* name;
   bool localFile;
-  const char* typed;   // into the address or the file field
-  const char* folder;  // "{tmp}" is a folder that exists
-  QPushButton* app::MainWindow::*button;
+  const char* typed;                   // into the address or the file field
+  const char* folder;                  // "{tmp}" is a folder that exists
+  const char* button;                  // the object name of the button pressed
   QMessageBox::StandardButton answer;  // to the first box; later boxes get OK
 };
 
@@ -108,28 +111,28 @@ int main(int argc, char** argv) {
   if (!QTest::qWaitForWindowExposed(&window)) return 1;
   BoxWatcher watcher(out);
   const Scenario scenarios[] = {
-      {"1-empty-address", false, "", "{tmp}/missing", &app::MainWindow::startButton, QMessageBox::Ok},
-      {"2-empty-file", true, "", "{tmp}", &app::MainWindow::startButton, QMessageBox::Ok},
-      {"3-missing-folder-no", false, "http://www.youtube.com/watch?v=abc", "{tmp}/new/sub",
-       &app::MainWindow::startButton, QMessageBox::No},
-      {"4-not-a-video-page", false, "http://www.youtube.com/user/someone", "{tmp}",
-       &app::MainWindow::startButton, QMessageBox::Ok},
-      {"5-missing-local-file", true, "/no/such/clip.flv", "{tmp}/made", &app::MainWindow::startButton,
-       QMessageBox::Yes},
-      {"6-show-files-missing", false, "", "{tmp}/gone", &app::MainWindow::showFilesButton, QMessageBox::Ok},
-      {"7-good-address", false, "http://www.youtube.com/watch?feature=x&v=abc", "{tmp}",
-       &app::MainWindow::startButton, QMessageBox::Ok},
+      {"1-empty-address", false, "", "{tmp}/missing", "startButton", QMessageBox::Ok},
+      {"2-empty-file", true, "", "{tmp}", "startButton", QMessageBox::Ok},
+      {"3-missing-folder-no", false, "http://www.youtube.com/watch?v=abc", "{tmp}/new/sub", "startButton",
+       QMessageBox::No},
+      {"4-not-a-video-page", false, "http://www.youtube.com/user/someone", "{tmp}", "startButton",
+       QMessageBox::Ok},
+      {"5-missing-local-file", true, "/no/such/clip.flv", "{tmp}/made", "startButton", QMessageBox::Yes},
+      {"6-show-files-missing", false, "", "{tmp}/gone", "showFilesButton", QMessageBox::Ok},
+      {"7-good-address", false, "http://www.youtube.com/watch?feature=x&v=abc", "{tmp}", "startButton",
+       QMessageBox::Ok},
   };
   for (const Scenario& s : scenarios) {
     watcher.next(s.name, s.answer);
-    QRadioButton* mode = s.localFile ? window.convertLocalRadio : window.downloadConvertRadio;
+    QRadioButton* mode =
+        s.localFile ? controlsOf(window).convertLocalRadio : controlsOf(window).downloadConvertRadio;
     QTest::mouseClick(mode, Qt::LeftButton, {}, QPoint(8, mode->height() / 2));  // on the round button
-    QLineEdit* field = s.localFile ? window.localFileEdit : window.urlEdit;
+    QLineEdit* field = s.localFile ? controlsOf(window).localFileEdit : controlsOf(window).urlEdit;
     field->clear();
     QTest::keyClicks(field, s.typed);
-    window.outputFolderEdit->clear();
-    QTest::keyClicks(window.outputFolderEdit, QString::fromStdString(fill(s.folder, tmp)));
-    QTest::mouseClick(window.*s.button, Qt::LeftButton);
+    controlsOf(window).outputFolderEdit->clear();
+    QTest::keyClicks(controlsOf(window).outputFolderEdit, QString::fromStdString(fill(s.folder, tmp)));
+    QTest::mouseClick(window.findChild<QPushButton*>(QLatin1String(s.button)), Qt::LeftButton);
     window.grab().save(QString::fromStdString(out + "/" + s.name + "-window-after.png"));
   }
   std::filesystem::remove_all(tmp);

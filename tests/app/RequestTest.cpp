@@ -254,9 +254,7 @@ TEST_F(RequestTest, StartChecksTheFieldsInOrderAndHandsOnTheRequest) {
         .localFile = fill(row.file, out),
         .outputFolder = out,
         .formatIndex = row.formatIndex};
-    std::string outputDir = "previous";
-
-    app::startRequest(nullptr, fields, outputDir);
+    const std::string outputDir = app::startRequest(nullptr, fields).value_or("previous");
 
     ASSERT_EQ(dialogs.shown().size(), row.dialogs.size());
     for (std::size_t i = 0; i < row.dialogs.size(); ++i) {
@@ -293,13 +291,14 @@ TEST_F(RequestTest, AnErrorOutOfTheDownloadWindowIsAbsorbed) {
   app::ScopedDownloadWindowFactory throwing([](QWidget*, const ConversionRequest&) -> int {
     throw std::runtime_error("the download window failed");
   });
-  std::string outputDir;
   const app::StartInput fields{.source = app::StartInput::Source::PageAddress,
                                .address = "http://www.youtube.com/watch?v=a",
                                .localFile = {},
                                .outputFolder = dir_.path(),
                                .formatIndex = 1};
-  EXPECT_NO_THROW(app::startRequest(nullptr, fields, outputDir));
+  std::optional<std::string> outputDir;
+  EXPECT_NO_THROW(outputDir = app::startRequest(nullptr, fields));
+  EXPECT_EQ(outputDir, dir_.path()) << "the folder was taken before the window failed";
   EXPECT_TRUE(dialogs.shown().empty());
 }
 
@@ -313,15 +312,14 @@ TEST_F(RequestTest, TheAddressNoticeNamesTheConfiguredExample) {
   ScriptedDialogs dialogs;
   dialogs.answer(platform::ModalResult::Ok);
   RecordingFactory factory;
-  std::string outputDir;
   app::StartInput fields{.source = app::StartInput::Source::PageAddress,
                          .address = "http://127.0.0.1:8123/watch?x=1&v=abc",
                          .localFile = {},
                          .outputFolder = dir_.path(),
                          .formatIndex = 0};
-  app::startRequest(nullptr, fields, outputDir);
+  app::startRequest(nullptr, fields);
   fields.address = "http://www.youtube.com/watch?v=abc";
-  app::startRequest(nullptr, fields, outputDir);
+  app::startRequest(nullptr, fields);
   ASSERT_EQ(factory.requests().size(), 1u);
   EXPECT_EQ(factory.requests()[0].source, "http://127.0.0.1:8123/watch?v=abc");
   EXPECT_EQ(factory.requests()[0].convertArgs, "-ar 44100 -ab 256kbit/s -ac 2 ");
@@ -387,22 +385,19 @@ class FolderOpener : public QObject {
 TEST_F(RequestTest, ShowFilesOpensAnExistingFolderAndCreatesNone) {
   FolderOpener opener;
   ScriptedDialogs dialogs;
-  std::string outputDir;
-  app::showFiles(dir_.path(), outputDir);
+  app::showFiles(dir_.path());
   ASSERT_EQ(opener.opened.size(), 1u);
   EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(QString::fromStdString(dir_.path())));
-  EXPECT_EQ(outputDir, dir_.path());
 
   const std::string missing = dir_.file("not/there");
   dialogs.answer(platform::ModalResult::Ok);
-  app::showFiles(missing, outputDir);
+  app::showFiles(missing);
   EXPECT_EQ(opener.opened.size(), 1u);
   ASSERT_EQ(dialogs.shown().size(), 1u);
   EXPECT_EQ(dialogs.shown()[0].caption, kCaption);
   EXPECT_EQ(dialogs.shown()[0].text, missing + ", the output directory does not exist.");
   EXPECT_EQ(dialogs.shown()[0].icon, DialogIcon::Error);
   EXPECT_EQ(dialogs.shown()[0].buttons, DialogButtons::Ok);
-  EXPECT_EQ(outputDir, missing);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("not")));
 }
 

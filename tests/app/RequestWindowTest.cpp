@@ -3,11 +3,13 @@
 #include "app/DownloadLauncher.h"
 #include "app/MainWindow.h"
 #include "common/SiteConfig.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "support/JobInputs.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
+#include "tests/app/MainWindowControls.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,8 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+using testing_support::controlsOf;
 
 namespace {
 
@@ -35,7 +39,7 @@ class RequestWindowTest : public testing::Test {
     window_ = std::make_unique<app::MainWindow>();
     window_->show();
     testing_support::pumpEvents();
-    window_->outputFolderEdit->setText(QString::fromStdString(dir_.path()));
+    controlsOf(*window_).outputFolderEdit->setText(QString::fromStdString(dir_.path()));
   }
   void TearDown() override {
     window_.reset();
@@ -55,28 +59,32 @@ class RequestWindowTest : public testing::Test {
 
 TEST_F(RequestWindowTest, StartHandsTheNormalisedAddressAndTheChosenFormatOn) {
   app::MainWindow& w = *window_;
-  w.urlEdit->setText("http://www.youtube.com/watch?feature=related&v=abc");
-  w.formatCombo->setCurrentIndex(3);  // WAV
-  w.startButton->click();
+  controlsOf(w).urlEdit->setText("http://www.youtube.com/watch?feature=related&v=abc");
+  controlsOf(w).formatCombo->setCurrentIndex(3);  // WAV
+  controlsOf(w).startButton->click();
   ASSERT_EQ(requests_.size(), 1u);
   EXPECT_EQ(requests_[0].source, "http://www.youtube.com/watch?v=abc");
   EXPECT_EQ(requests_[0].mode, download::RequestMode::DownloadConvert);
   EXPECT_EQ(requests_[0].targetExt, ".wav");
-  EXPECT_EQ(requests_[0].convertArgs, testing_support::converterArgs("mp3-128"));
-  EXPECT_EQ(w.urlEdit->text(),
+  EXPECT_EQ(requests_[0].convertArgs, testing_support::converterArgs("wav"));
+  EXPECT_EQ(controlsOf(w).urlEdit->text(),
             "http://www.youtube.com/watch?feature=related&v=abc");  // the field keeps what was typed
-  EXPECT_EQ(w.outputDir, dir_.path());
+  // Start took the folder: it is the one kept, even when the field then names one that is not there.
+  controlsOf(w).outputFolderEdit->setText(QString::fromStdString(dir_.file("typed-but-missing")));
+  w.close();
+  EXPECT_EQ(platform::IniFile(dir_.file("settings.ini")).readString("Options", "OutputDirectory", ""),
+            dir_.path());
 }
 
 TEST_F(RequestWindowTest, ANoticeStopsStartAndLeavesTheFieldsAsTyped) {
   app::MainWindow& w = *window_;
   ScriptedDialogs dialogs;
   const std::string missing = dir_.file("new/folder");
-  w.outputFolderEdit->setText(QString::fromStdString(missing));
-  w.urlEdit->setText("http://www.youtube.com/user/someone");
+  controlsOf(w).outputFolderEdit->setText(QString::fromStdString(missing));
+  controlsOf(w).urlEdit->setText("http://www.youtube.com/user/someone");
   dialogs.answer(platform::ModalResult::Yes);  // create the folder
   dialogs.answer(platform::ModalResult::Ok);   // the address notice
-  w.startButton->click();
+  controlsOf(w).startButton->click();
   ASSERT_EQ(dialogs.shown().size(), 2u);
   EXPECT_EQ(dialogs.shown()[0].text,
             missing + ", the output directory does not exist.\r\ncreates a new directory?");
@@ -84,22 +92,22 @@ TEST_F(RequestWindowTest, ANoticeStopsStartAndLeavesTheFieldsAsTyped) {
   EXPECT_EQ(dialogs.shown()[1].icon, platform::DialogIcon::Information);
   EXPECT_TRUE(std::filesystem::is_directory(missing));
   EXPECT_TRUE(requests_.empty());
-  EXPECT_EQ(w.urlEdit->text(), "http://www.youtube.com/user/someone");
-  EXPECT_EQ(w.outputFolderEdit->text().toStdString(), missing);
+  EXPECT_EQ(controlsOf(w).urlEdit->text(), "http://www.youtube.com/user/someone");
+  EXPECT_EQ(controlsOf(w).outputFolderEdit->text().toStdString(), missing);
   EXPECT_TRUE(w.isEnabled() && w.isVisible());
 }
 
 TEST_F(RequestWindowTest, AFailingDownloadWindowLeavesTheMainWindowUsable) {
   app::MainWindow& w = *window_;
-  w.urlEdit->setText("http://www.youtube.com/watch?v=abc");
+  controlsOf(w).urlEdit->setText("http://www.youtube.com/watch?v=abc");
   {
     app::ScopedDownloadWindowFactory failing([](QWidget*, const ConversionRequest&) -> int {
       throw std::runtime_error("the download window failed");
     });
-    w.startButton->click();
+    controlsOf(w).startButton->click();
   }
   EXPECT_TRUE(w.isVisible() && w.isEnabled());
-  w.startButton->click();
+  controlsOf(w).startButton->click();
   EXPECT_EQ(requests_.size(), 1u);
 }
 
@@ -108,11 +116,11 @@ TEST_F(RequestWindowTest, BrowseFillsTheLocalFileAndStartConvertsIt) {
   const std::string clip = dir_.write("clip.flv", "FLV");
   ScriptedDialogs dialogs;
   dialogs.answerPaths({clip});
-  w.convertLocalRadio->click();
-  w.selectFileButton->click();
-  EXPECT_EQ(w.localFileEdit->text().toStdString(), clip);
-  w.formatCombo->setCurrentIndex(2);
-  w.startButton->click();
+  controlsOf(w).convertLocalRadio->click();
+  controlsOf(w).selectFileButton->click();
+  EXPECT_EQ(controlsOf(w).localFileEdit->text().toStdString(), clip);
+  controlsOf(w).formatCombo->setCurrentIndex(2);
+  controlsOf(w).startButton->click();
   ASSERT_EQ(requests_.size(), 1u);
   EXPECT_EQ(requests_[0].source, clip);
   EXPECT_EQ(requests_[0].mode, download::RequestMode::ConvertLocalFile);
@@ -121,22 +129,26 @@ TEST_F(RequestWindowTest, BrowseFillsTheLocalFileAndStartConvertsIt) {
 
   // Cancelling the picker keeps the file.
   dialogs.answerPaths({});
-  w.selectFileButton->click();
-  EXPECT_EQ(w.localFileEdit->text().toStdString(), clip);
+  controlsOf(w).selectFileButton->click();
+  EXPECT_EQ(controlsOf(w).localFileEdit->text().toStdString(), clip);
 }
 
 TEST_F(RequestWindowTest, ShowFilesWithAMissingFolderShowsAnErrorAndCreatesNothing) {
   app::MainWindow& w = *window_;
   ScriptedDialogs dialogs;
   const std::string missing = dir_.file("gone");
-  w.outputFolderEdit->setText(QString::fromStdString(missing));
+  controlsOf(w).outputFolderEdit->setText(QString::fromStdString(missing));
   dialogs.answer(platform::ModalResult::Ok);
-  w.showFilesButton->click();
+  controlsOf(w).showFilesButton->click();
   ASSERT_EQ(dialogs.shown().size(), 1u);
   EXPECT_EQ(dialogs.shown()[0].caption, "Karvel Clipwave");
   EXPECT_EQ(dialogs.shown()[0].text, missing + ", the output directory does not exist.");
   EXPECT_EQ(dialogs.shown()[0].icon, platform::DialogIcon::Error);
   EXPECT_FALSE(std::filesystem::exists(missing));
+  // Show Files took the folder as given, and it is what the settings keep.
+  w.close();
+  EXPECT_EQ(platform::IniFile(dir_.file("settings.ini")).readString("Options", "OutputDirectory", ""),
+            missing);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/DownloadWindow.h"
 #include "app/MainWindow.h"
+#include "app/StartRequest.h"
 #include "common/SiteConfig.h"
 #include "download/StreamCookies.h"
 #include "platform/Paths.h"
@@ -16,6 +17,7 @@
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 #include "support/WindowRun.h"
+#include "tests/app/MainWindowControls.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+using testing_support::controlsOf;
 
 using testing_support::ScriptedDialogs;
 using testing_support::TempDir;
@@ -199,10 +203,10 @@ TEST_F(SignInTest, TheMenusWindowSignsInForTheDownloads) {
   ScriptedDialogs dialogs;
   app::MainWindow window;
   window.show();
-  window.urlEdit->clear();
-  EXPECT_EQ(window.signInAddress(), "http://" + simulator->youTubeHost + "/") << "the site's home page";
-  window.urlEdit->setText("  not an address ");
-  EXPECT_EQ(window.signInAddress(), "http://" + simulator->youTubeHost + "/");
+  EXPECT_EQ(app::signInAddress(""), "http://" + simulator->youTubeHost + "/") << "the site's home page";
+  EXPECT_EQ(app::signInAddress("not an address"), "http://" + simulator->youTubeHost + "/");
+  EXPECT_EQ(app::signInAddress("http://"), "http://" + simulator->youTubeHost + "/");
+  EXPECT_EQ(app::signInAddress("HTTPS://a.example/"), "HTTPS://a.example/");
 
   dialogs.answer(platform::ModalResult::Ok);
   EXPECT_EQ(download(simulator->cache + "/stream/menu-login.flv", "before.flv"),
@@ -211,8 +215,8 @@ TEST_F(SignInTest, TheMenusWindowSignsInForTheDownloads) {
   EXPECT_NE(dialogs.shown()[0].text.find("403 Forbidden"), std::string::npos) << dialogs.shown()[0].text;
 
   const std::string signIn = "http://" + simulator->youTubeHost + "/signin";
-  window.urlEdit->setText(QString::fromStdString(signIn));
-  window.signInAction->trigger();
+  controlsOf(window).urlEdit->setText(QString::fromStdString(signIn));
+  controlsOf(window).signInAction->trigger();
   QWidget* signInWindow = nullptr;
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (widget->objectName() == "signInWindow") signInWindow = widget;

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -144,6 +146,66 @@ TEST_P(VideoUrlTest, LongAddressesComeBackWhole) {
   const std::string plain(200000, '%');
   EXPECT_EQ(common::normalizeVideoUrl(plain), plain);
   EXPECT_FALSE(common::isVideoPageUrl(plain));
+}
+
+// Each site's entry carries what the address rules, the stream search, the resolver and the main window ask
+// of it, made from the configured hosts.
+TEST_P(VideoUrlTest, EachSiteHasOneEntryWithItsFacts) {
+  const std::vector<common::Site> sites = common::sites();
+  ASSERT_EQ(sites.size(), 3u);
+  EXPECT_EQ(sites[0].id, common::SiteId::YouTube);
+  EXPECT_EQ(sites[0].domain, sites_.youTubeDomain);
+  EXPECT_EQ(sites[0].watchPagePrefix, sites_.canonicalWatchPrefix());
+  EXPECT_EQ(sites[0].examplePage, sites_.exampleWatchUrl);
+  EXPECT_EQ(sites[0].signInPage, "http://" + sites_.youTubeHost + "/");
+  EXPECT_TRUE(sites[0].pageNeedsWatch && sites[0].needsJsRuntime && !sites[0].keepsVideo);
+  EXPECT_EQ(sites[1].id, common::SiteId::Metacafe);
+  EXPECT_EQ(sites[1].domain, sites_.metacafeDomain);
+  EXPECT_TRUE(sites[1].pageNeedsWatch && sites[1].watchPagePrefix.empty() && !sites[1].keepsVideo);
+  EXPECT_EQ(sites[2].id, common::SiteId::GoogleVideo);
+  EXPECT_EQ(sites[2].domain, sites_.googleDomain);
+  EXPECT_TRUE(!sites[2].pageNeedsWatch && sites[2].keepsVideo && sites[2].streamPrefix.empty());
+  EXPECT_EQ(common::homeSite().id, common::SiteId::YouTube);
+
+  struct {
+    std::string address;
+    std::string host;                // as the caller split it
+    std::vector<common::SiteId> on;  // sitesOf, in order
+    std::optional<common::SiteId> serving;
+  } rows[] = {
+      {fill("http://{www}/watch?v=a", sites_), "", {common::SiteId::YouTube}, common::SiteId::YouTube},
+      {fill("http://{g}/videoplay?u=http://{www}/", sites_),
+       "",
+       {common::SiteId::YouTube, common::SiteId::GoogleVideo},
+       common::SiteId::YouTube},
+      {fill("http://{mc}/watch/1", sites_), "", {common::SiteId::Metacafe}, common::SiteId::Metacafe},
+      // The real site's hosts serve its pages wherever the domain points.
+      {"https://youtu.be/abc", "youtu.be", {}, common::SiteId::YouTube},
+      {"https://m.YouTube.com/watch?v=1", "m.YouTube.com",
+       GetParam() == Sites::Real ? std::vector{common::SiteId::YouTube} : std::vector<common::SiteId>{},
+       common::SiteId::YouTube},
+      {"https://notyoutu.be/abc", "notyoutu.be", {}, std::nullopt},
+      {"https://videos.example/clip", "videos.example", {}, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.address);
+    std::vector<common::SiteId> on;
+    for (const common::Site& site : common::sitesOf(row.address, sites_)) on.push_back(site.id);
+    EXPECT_EQ(on, row.on);
+    const std::optional<common::Site> serving = common::siteServing(row.address, row.host);
+    EXPECT_EQ(serving ? std::optional(serving->id) : std::nullopt, row.serving);
+  }
+}
+
+// Copied text goes into the address field when it holds ".com" and is no stream address of a site.
+TEST_P(VideoUrlTest, TheClipboardTakesPagesButNotStreams) {
+  EXPECT_TRUE(common::clipboardTakes("http://www.example.com/watch?v=1"));
+  EXPECT_TRUE(common::clipboardTakes("anything.COM"));
+  EXPECT_FALSE(common::clipboardTakes("http://www.example.org/watch?v=1"));
+  EXPECT_FALSE(common::clipboardTakes(sites_.streamCachePrefix + "/get_video?v=1&x=.com"));
+  if (GetParam() == Sites::Real) {
+    EXPECT_FALSE(common::clipboardTakes("HTTP://CACHE.YOUTUBE.COM/get_video"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sites, VideoUrlTest, testing::Values(Sites::Real, Sites::Local),

@@ -14,6 +14,7 @@
 #include "support/JobInputs.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
+#include "tests/app/MainWindowControls.h"
 #include "ui/skin/Controls.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,8 @@
 #include <QTest>
 
 #include <set>
+
+using testing_support::controlsOf;
 
 using testing_support::TempDir;
 
@@ -148,58 +151,65 @@ class AccessibilityTest : public ::testing::Test {
 
 TEST_F(AccessibilityTest, MainWindowControlsInBothModes) {
   app::MainWindow& w = *window_;
-  w.urlEdit->setText("http://example.org/watch?v=1");
-  const QString source = w.sourceLabel->text();
+  controlsOf(w).urlEdit->setText("http://example.org/watch?v=1");
+  const QString source = controlsOf(w).sourceLabel->text();
   std::vector<Row> rows = {
-      {w.updateLink, "Check for updates...", QAccessible::Link},
-      {w.exampleUrlLink, w.exampleUrlLink->text(), QAccessible::Link},
-      {w.urlEdit, source, QAccessible::EditableText, "http://example.org/watch?v=1"},
-      {w.localFileEdit, "", QAccessible::EditableText},
-      {w.selectFileButton, "Browser...", QAccessible::Button},
-      {w.outputFolderEdit, "Output Folder:", QAccessible::EditableText},
-      {w.browseFolderButton, "Browser...", QAccessible::Button},
-      {w.formatCombo, "Convert to:", QAccessible::ComboBox, w.formatCombo->currentText()},
-      {w.downloadConvertRadio, "Download and convert video from YouTube", QAccessible::RadioButton},
-      {w.convertLocalRadio, "Convert video from local FLV file", QAccessible::RadioButton},
-      {w.menuImage, "Click to popup the menu", QAccessible::ButtonMenu},
-      {w.advancedLink, "Advanced", QAccessible::Link},
-      {w.startButton, "Start...", QAccessible::Button},
-      {w.showFilesButton, "Show Files...", QAccessible::Button},
-      {w.exitButton, "Exit", QAccessible::Button},
+      {controlsOf(w).updateLink, "Check for updates...", QAccessible::Link},
+      {controlsOf(w).exampleUrlLink, controlsOf(w).exampleUrlLink->text(), QAccessible::Link},
+      {controlsOf(w).urlEdit, source, QAccessible::EditableText, "http://example.org/watch?v=1"},
+      {controlsOf(w).localFileEdit, "", QAccessible::EditableText},
+      {controlsOf(w).selectFileButton, "Browser...", QAccessible::Button},
+      {controlsOf(w).outputFolderEdit, "Output Folder:", QAccessible::EditableText},
+      {controlsOf(w).browseFolderButton, "Browser...", QAccessible::Button},
+      {controlsOf(w).formatCombo, "Convert to:", QAccessible::ComboBox,
+       controlsOf(w).formatCombo->currentText()},
+      {controlsOf(w).downloadConvertRadio, "Download and convert video from YouTube",
+       QAccessible::RadioButton},
+      {controlsOf(w).convertLocalRadio, "Convert video from local FLV file", QAccessible::RadioButton},
+      {controlsOf(w).menuImage, "Click to popup the menu", QAccessible::ButtonMenu},
+      {controlsOf(w).advancedLink, "Advanced", QAccessible::Link},
+      {controlsOf(w).startButton, "Start...", QAccessible::Button},
+      {controlsOf(w).showFilesButton, "Show Files...", QAccessible::Button},
+      {controlsOf(w).exitButton, "Exit", QAccessible::Button},
   };
   // The hidden local-file field has no caption of its own in this mode; its row is checked below.
   std::vector<Row> shown = rows;
-  std::erase_if(shown, [&](const Row& row) { return row.widget == w.localFileEdit; });
+  std::erase_if(shown, [&](const Row& row) { return row.widget == controlsOf(w).localFileEdit; });
   EXPECT_FALSE(source.isEmpty());
   expectTable(&w, w.windowTitle(), QAccessible::Client, shown);
-  EXPECT_TRUE(QAccessible::queryAccessibleInterface(w.downloadConvertRadio)->state().checked);
-  EXPECT_FALSE(QAccessible::queryAccessibleInterface(w.convertLocalRadio)->state().checked);
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(controlsOf(w).downloadConvertRadio)->state().checked);
+  EXPECT_FALSE(QAccessible::queryAccessibleInterface(controlsOf(w).convertLocalRadio)->state().checked);
 
   // In the local-file mode the caption names the local-file field.
-  w.convertLocalRadio->click();
-  ASSERT_TRUE(w.localFileEdit->isVisible());
-  EXPECT_NE(w.sourceLabel->text(), source);
+  controlsOf(w).convertLocalRadio->click();
+  ASSERT_TRUE(controlsOf(w).localFileEdit->isVisible());
+  EXPECT_NE(controlsOf(w).sourceLabel->text(), source);
   for (Row& row : rows) {
-    if (row.widget == w.localFileEdit) row.name = w.sourceLabel->text();
-    if (row.widget == w.urlEdit) row.name = "";
+    if (row.widget == controlsOf(w).localFileEdit) row.name = controlsOf(w).sourceLabel->text();
+    if (row.widget == controlsOf(w).urlEdit) row.name = "";
   }
-  std::erase_if(rows, [&](const Row& row) { return row.widget == w.urlEdit; });
+  std::erase_if(rows, [&](const Row& row) { return row.widget == controlsOf(w).urlEdit; });
   expectTable(&w, w.windowTitle(), QAccessible::Client, rows);
-  EXPECT_TRUE(QAccessible::queryAccessibleInterface(w.convertLocalRadio)->state().checked);
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(controlsOf(w).convertLocalRadio)->state().checked);
 }
 
 TEST_F(AccessibilityTest, TabWalksTheMainWindowTopToBottom) {
   app::MainWindow& w = *window_;
-  EXPECT_EQ(tabOrder(w.updateLink),
-            (std::vector<QWidget*>{w.updateLink, w.urlEdit, w.outputFolderEdit, w.browseFolderButton,
-                                   w.formatCombo, w.downloadConvertRadio, w.convertLocalRadio, w.menuImage,
-                                   w.advancedLink, w.startButton, w.showFilesButton, w.exitButton}));
-  w.convertLocalRadio->click();
   EXPECT_EQ(
-      tabOrder(w.updateLink),
-      (std::vector<QWidget*>{w.updateLink, w.localFileEdit, w.selectFileButton, w.outputFolderEdit,
-                             w.browseFolderButton, w.formatCombo, w.downloadConvertRadio, w.convertLocalRadio,
-                             w.menuImage, w.advancedLink, w.startButton, w.showFilesButton, w.exitButton}));
+      tabOrder(controlsOf(w).updateLink),
+      (std::vector<QWidget*>{controlsOf(w).updateLink, controlsOf(w).urlEdit, controlsOf(w).outputFolderEdit,
+                             controlsOf(w).browseFolderButton, controlsOf(w).formatCombo,
+                             controlsOf(w).downloadConvertRadio, controlsOf(w).convertLocalRadio,
+                             controlsOf(w).menuImage, controlsOf(w).advancedLink, controlsOf(w).startButton,
+                             controlsOf(w).showFilesButton, controlsOf(w).exitButton}));
+  controlsOf(w).convertLocalRadio->click();
+  EXPECT_EQ(tabOrder(controlsOf(w).updateLink),
+            (std::vector<QWidget*>{
+                controlsOf(w).updateLink, controlsOf(w).localFileEdit, controlsOf(w).selectFileButton,
+                controlsOf(w).outputFolderEdit, controlsOf(w).browseFolderButton, controlsOf(w).formatCombo,
+                controlsOf(w).downloadConvertRadio, controlsOf(w).convertLocalRadio, controlsOf(w).menuImage,
+                controlsOf(w).advancedLink, controlsOf(w).startButton, controlsOf(w).showFilesButton,
+                controlsOf(w).exitButton}));
 }
 
 // Space and Enter on the menu image and on "Advanced", and Shift+F10 or the Menu key anywhere in the window,
@@ -212,22 +222,24 @@ TEST_F(AccessibilityTest, KeysOpenThePopupMenu) {
     Qt::KeyboardModifiers modifiers;
   };
   for (const Case& c :
-       {Case{w.menuImage, Qt::Key_Space, {}}, Case{w.menuImage, Qt::Key_Return, {}},
-        Case{w.advancedLink, Qt::Key_Enter, Qt::KeypadModifier},
-        Case{w.urlEdit, Qt::Key_F10, Qt::ShiftModifier}, Case{w.exitButton, Qt::Key_Menu, {}}}) {
+       {Case{controlsOf(w).menuImage, Qt::Key_Space, {}}, Case{controlsOf(w).menuImage, Qt::Key_Return, {}},
+        Case{controlsOf(w).advancedLink, Qt::Key_Enter, Qt::KeypadModifier},
+        Case{controlsOf(w).urlEdit, Qt::Key_F10, Qt::ShiftModifier},
+        Case{controlsOf(w).exitButton, Qt::Key_Menu, {}}}) {
     SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
     c.focused->setFocus();
     QTest::keyClick(c.focused, c.key, c.modifiers);
-    EXPECT_TRUE(w.popupMenu->isVisible());
-    EXPECT_EQ(w.popupMenu->pos(), w.menuImage->mapToGlobal(QPoint(0, w.menuImage->height())));
-    w.popupMenu->hide();
+    EXPECT_TRUE(controlsOf(w).popupMenu->isVisible());
+    EXPECT_EQ(controlsOf(w).popupMenu->pos(),
+              controlsOf(w).menuImage->mapToGlobal(QPoint(0, controlsOf(w).menuImage->height())));
+    controlsOf(w).popupMenu->hide();
   }
   // The menu image's press action, as a screen reader gives it, opens the menu too.
-  QAccessibleInterface* image = QAccessible::queryAccessibleInterface(w.menuImage);
+  QAccessibleInterface* image = QAccessible::queryAccessibleInterface(controlsOf(w).menuImage);
   ASSERT_NE(image->actionInterface(), nullptr);
   image->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_TRUE(w.popupMenu->isVisible());
-  w.popupMenu->hide();
+  EXPECT_TRUE(controlsOf(w).popupMenu->isVisible());
+  controlsOf(w).popupMenu->hide();
 }
 
 // A link label clicks on Enter, Return and Space alone, and on its press action, never while disabled; it

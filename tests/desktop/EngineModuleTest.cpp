@@ -11,6 +11,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
+#include "tests/app/MainWindowControls.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 
 #include <filesystem>
 #include <memory>
+
+using testing_support::controlsOf;
 
 namespace {
 
@@ -62,7 +65,7 @@ class EngineModuleTest : public testing::Test {
     window_ = std::make_unique<app::MainWindow>();
     window_->show();
     testing_support::pumpEvents();
-    window_->outputFolderEdit->setText(QString::fromStdString(dir_.path()));
+    controlsOf(*window_).outputFolderEdit->setText(QString::fromStdString(dir_.path()));
   }
   void TearDown() override {
     window_.reset();
@@ -75,16 +78,16 @@ class EngineModuleTest : public testing::Test {
   void convertLocalFile() {
     const std::string video = dir_.file("clip.flv");
     ASSERT_TRUE(testing_support::makeVideo(video, 1));
-    window_->convertLocalRadio->click();
-    window_->localFileEdit->setText(QString::fromStdString(video));
-    window_->startButton->click();  // returns once the conversion is over and the window closed
+    controlsOf(*window_).convertLocalRadio->click();
+    controlsOf(*window_).localFileEdit->setText(QString::fromStdString(video));
+    controlsOf(*window_).startButton->click();  // returns once the conversion is over and the window closed
     EXPECT_TRUE(std::filesystem::exists(dir_.file("clip.mp3")));
   }
 
   void startPageAddress() {
-    window_->downloadConvertRadio->click();
-    window_->urlEdit->setText("http://www.youtube.com/watch?v=abc");
-    window_->startButton->click();
+    controlsOf(*window_).downloadConvertRadio->click();
+    controlsOf(*window_).urlEdit->setText("http://www.youtube.com/watch?v=abc");
+    controlsOf(*window_).startButton->click();
   }
 
   TempDir dir_;

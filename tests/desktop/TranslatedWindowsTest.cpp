@@ -14,6 +14,7 @@
 #include "resources/Translations.h"
 #include "support/JobInputs.h"
 #include "support/TempDir.h"
+#include "tests/app/MainWindowControls.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+using testing_support::controlsOf;
 
 using testing_support::TempDir;
 
@@ -114,7 +117,7 @@ TEST_P(TranslatedWindows, MainWindowInBothModes) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   expectNothingCut(&window);
   save(&window, "main");
-  window.convertLocalRadio->click();
+  controlsOf(window).convertLocalRadio->click();
   expectNothingCut(&window);
   save(&window, "main-local");
 }

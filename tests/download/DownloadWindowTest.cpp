@@ -11,6 +11,7 @@
 #include "support/JobInputs.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "tests/app/MainWindowControls.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
+
+using testing_support::controlsOf;
 
 using app::DownloadWindow;
 using convert::convertProcess;
@@ -155,15 +158,15 @@ TEST_F(DownloadWindowTest, LocalFileConvertsEndToEndFromStart) {
   WindowWatch watch;
   app::MainWindow main;
   main.show();
-  main.convertLocalRadio->click();
-  main.localFileEdit->setText(QString::fromStdString(video));
-  main.outputFolderEdit->setText(QString::fromStdString(out_));
-  main.formatCombo->setCurrentIndex(1);
+  controlsOf(main).convertLocalRadio->click();
+  controlsOf(main).localFileEdit->setText(QString::fromStdString(video));
+  controlsOf(main).outputFolderEdit->setText(QString::fromStdString(out_));
+  controlsOf(main).formatCombo->setCurrentIndex(1);
   bool sawConvertPanel = false;
   watch.onShow = [&](DownloadWindow& w) {
     sawConvertPanel = w.convertPanel->isVisible() && !w.pagePanel->isVisible();
   };
-  main.startButton->click();  // returns when the modal window has closed
+  controlsOf(main).startButton->click();  // returns when the modal window has closed
 
   EXPECT_TRUE(sawConvertPanel);
   EXPECT_EQ(convert_test::probeStream(out_ + "/clip.mp3", "codec_name"), "mp3");

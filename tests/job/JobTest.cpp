@@ -14,6 +14,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/SiteSimulator.h"
 #include "support/TempDir.h"
+#include "tests/app/MainWindowControls.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using testing_support::controlsOf;
 
 using app::DownloadWindow;
 using testing_support::ScriptedDialogs;
@@ -172,11 +175,11 @@ class JobTest : public ::testing::Test {
     if (whileRunning) watch.whileRunning = [&](DownloadWindow& window) { whileRunning(window, run); };
     app::MainWindow main;
     main.show();
-    main.downloadConvertRadio->click();
-    main.urlEdit->setText(QString::fromStdString(address));
-    main.outputFolderEdit->setText(QString::fromStdString(out_));
-    main.formatCombo->setCurrentIndex(1);  // MP3, normal quality
-    main.startButton->click();             // returns when the modal window has closed
+    controlsOf(main).downloadConvertRadio->click();
+    controlsOf(main).urlEdit->setText(QString::fromStdString(address));
+    controlsOf(main).outputFolderEdit->setText(QString::fromStdString(out_));
+    controlsOf(main).formatCombo->setCurrentIndex(1);  // MP3, normal quality
+    controlsOf(main).startButton->click();             // returns when the modal window has closed
     run.dialogs = dialogs.shown();
     return run;
   }

@@ -220,10 +220,9 @@ TEST_F(ResolverJobTest, StartTakesOtherSitesOnlyWhileTheResolverIsThere) {
                               .localFile = {},
                               .outputFolder = out_,
                               .formatIndex = 1};
-  std::string folder;
   {
     ScriptedDialogs dialogs;
-    const auto accepted = app::checkStart(input, folder);
+    const std::optional<download::JobInput> accepted = app::checkStart(input).job;
     ASSERT_TRUE(accepted.has_value());
     EXPECT_EQ(accepted->source, input.address);
     EXPECT_TRUE(dialogs.shown().empty());
@@ -232,7 +231,9 @@ TEST_F(ResolverJobTest, StartTakesOtherSitesOnlyWhileTheResolverIsThere) {
   {
     ScriptedDialogs dialogs;
     dialogs.answer(platform::ModalResult::Ok);
-    EXPECT_FALSE(app::checkStart(input, folder).has_value());
+    const app::StartCheck refused = app::checkStart(input);
+    EXPECT_FALSE(refused.job.has_value());
+    EXPECT_EQ(refused.outputFolder, out_) << "the folder is taken once the address is given";
     EXPECT_EQ(dialogs.shown().size(), 1u);
   }
 }

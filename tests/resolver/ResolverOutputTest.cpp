@@ -1,9 +1,12 @@
-// Reading the stream resolver's JSON output: which format is chosen, which request fields are kept, the
+// Reading the stream resolver's JSON output: one parse read by the stream choice, the metadata and the list;
+// which format is chosen, which request fields are kept, the
 // title and the extension; what is refused and why; the error line told; the saved fuzz cases replayed.
 #include "fuzz/ResolverOutputFuzzCheck.h"
 
 #include "common/Addresses.h"
 #include "download/ResolverOutput.h"
+#include "download/VideoMetadata.h"
+#include "download/sites/PlaylistProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +185,43 @@ TEST(ResolverOutputTest, OutputThatIsNoVideoIsRefusedWithAReason) {
     EXPECT_FALSE(answer.found);
     EXPECT_EQ(answer.error, c.error);
   }
+}
+
+// One parse of a list's answer serves the stream choice, the metadata and the playlist reading alike: the
+// stream and the metadata are the first video's, the list's entries are all of them.
+TEST(ResolverOutputTest, OneParsedAnswerServesTheStreamTheMetadataAndTheList) {
+  const std::string first =
+      "{\"title\":\"One\",\"url\":\"https://v.example/1\",\"track\":\"Song one\","
+      "\"formats\":[" +
+      format("https://s.example/1.m4a", "https", "none", "mp4a.40.2", "m4a") + "]}";
+  const std::string second = "{\"title\":\"Two\",\"url\":\"https://v.example/2\"}";
+  const std::string output =
+      "{\"_type\":\"playlist\",\"title\":\"Album\",\"entries\":[7," + first + "," + second + "]}";
+  const download::ResolverDocumentRead read = download::readResolverDocument(output);
+  ASSERT_TRUE(read.document.has_value()) << read.why;
+  EXPECT_TRUE(read.document->isList());
+  const download::ResolverAnswer answer = download::chooseStream(*read.document);
+  ASSERT_TRUE(answer.found) << answer.error;
+  EXPECT_EQ(answer.stream.url, "https://s.example/1.m4a");
+  EXPECT_EQ(answer.stream.title, "One");
+  const download::VideoMetadata metadata = download::readVideoMetadata(*read.document, answer.stream.url);
+  EXPECT_EQ(metadata.track, "Song one");
+  EXPECT_EQ(metadata.audioCodec, "mp4a.40.2");
+  const download::PlaylistAnswer list = download::readPlaylist(*read.document);
+  EXPECT_EQ(list.status, download::PlaylistAnswer::Status::Playlist);
+  EXPECT_EQ(list.title, "Album");
+  ASSERT_EQ(list.entries.size(), 2u);
+  EXPECT_EQ(list.entries[1].url, "https://v.example/2");
+  EXPECT_EQ(list.leftOut, 1u) << "the entry that is no object";
+
+  // The same answers come from the output read again by each reader on its own.
+  EXPECT_EQ(readResolverOutput(output).stream.url, answer.stream.url);
+  EXPECT_EQ(download::readVideoMetadata(output, answer.stream.url).track, metadata.track);
+  EXPECT_EQ(download::readPlaylistOutput(output).entries.size(), list.entries.size());
+
+  const download::ResolverDocumentRead broken = download::readResolverDocument("{\"title\":");
+  EXPECT_FALSE(broken.document.has_value());
+  EXPECT_EQ(broken.why, "the output is not a JSON object");
 }
 
 TEST(ResolverOutputTest, TheLastErrorLineIsTold) {

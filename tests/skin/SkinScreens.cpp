@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "support/JobInputs.h"
 #include "support/ScriptedLocator.h"
+#include "tests/app/MainWindowControls.h"
 #include "ui/skin/Controls.h"
 
 #include <QAbstractItemView>
@@ -29,6 +30,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+using testing_support::controlsOf;
 
 namespace {
 
@@ -76,17 +79,17 @@ int main(int argc, char** argv) {
   QApplication::setFont(main.font());
   showWindow(&main);
   ok &= save(&main, "main-download");
-  main.convertLocalRadio->click();
+  controlsOf(main).convertLocalRadio->click();
   QTest::qWait(50);
   ok &= save(&main, "main-local");
-  main.downloadConvertRadio->click();
+  controlsOf(main).downloadConvertRadio->click();
 
-  main.formatCombo->showPopup();
-  QWidget* list = main.formatCombo->view()->window();
+  controlsOf(main).formatCombo->showPopup();
+  QWidget* list = controlsOf(main).formatCombo->view()->window();
   if (!QTest::qWaitForWindowExposed(list, 10000)) std::printf("list not exposed\n");
   QTest::qWait(100);
   ok &= save(list, "list");
-  main.formatCombo->hidePopup();
+  controlsOf(main).formatCombo->hidePopup();
 
   {
     // Every state of the buttons and radio buttons side by side.
@@ -117,12 +120,12 @@ int main(int argc, char** argv) {
     ok &= save(&states, "states");
   }
 
-  main.popupMenu->popup(main.mapToGlobal(QPoint(40, 300)));
-  if (!QTest::qWaitForWindowExposed(main.popupMenu, 10000)) std::printf("menu not exposed\n");
-  main.popupMenu->setActiveAction(main.donateAction);
+  controlsOf(main).popupMenu->popup(main.mapToGlobal(QPoint(40, 300)));
+  if (!QTest::qWaitForWindowExposed(controlsOf(main).popupMenu, 10000)) std::printf("menu not exposed\n");
+  controlsOf(main).popupMenu->setActiveAction(controlsOf(main).donateAction);
   QTest::qWait(100);
-  ok &= save(main.popupMenu, "menu");
-  main.popupMenu->hide();
+  ok &= save(controlsOf(main).popupMenu, "menu");
+  controlsOf(main).popupMenu->hide();
 
   {
     app::AboutBox about(&main);
