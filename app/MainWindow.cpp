@@ -11,7 +11,6 @@
 #include "common/Settings.h"
 #include "common/SiteConfig.h"
 #include "common/Text.h"
-#include "convert/ConvertProcess.h"
 #include "download/sites/PlaylistProbe.h"
 #include "download/sites/ResolverLocator.h"
 #include "platform/ClipboardWatch.h"
@@ -95,13 +94,12 @@ MainWindow::MainWindow()
   std::future<resources::MainPictures> pictures = resources::drawMainPictures(QSize(kClientWidth, 50));
   createControls();
 
-  // The clipboard watch, the title, the account, the conversion object and the settings.
+  // The clipboard watch, the title, the account and the settings.
   lowerSeparator->move(0, lowerSeparator->y());
   clipboard_ = std::make_unique<platform::ClipboardWatch>([this] { onClipboardChanged(); });
   setWindowTitle(toQt(resources::loadString(resources::StringId::Title)));
   accountName.clear();
   accountPassword.clear();
-  convert::createConvertProcess();
   loadSettings();
   updateLink->setLinkColours(Qt::white, updateLink->hoverColour());
   showPictures(pictures.get());
@@ -668,10 +666,6 @@ void MainWindow::onClose() {
   }
   try {
     clipboard_.reset();
-  } catch (...) {
-  }
-  try {
-    convert::destroyConvertProcess();
   } catch (...) {
   }
 }
