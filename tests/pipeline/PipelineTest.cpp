@@ -416,7 +416,10 @@ TEST_F(PipelineJobTest, APartEmptiedWhileTheQuestionWaitsIsConvertedFromItsFirst
       if (dialogs.openBoxes() == 1 && peer.received(1).find("\r\n\r\n") != std::string::npos)
         emptiedWhileAsked = true;
     };
-    const JobOutcome outcome = runJob(peer, listener);
+    // The video may be whole before the answer: the converters are counted to the end.
+    const JobOutcome outcome = runJob(peer, listener, "clip.flv", [&](download::Job&) {
+      if (const pid_t pid = listener.converterPid()) listener.converters.insert(pid);
+    });
     EXPECT_TRUE(emptiedWhileAsked) << "the part started over while the question waited";
     EXPECT_EQ(dialogs.shown().size(), 1u) << "asked once";
     EXPECT_EQ(dialogs.withdrawnBoxes(), 0);
