@@ -11,7 +11,6 @@
 #include "common/Settings.h"
 #include "common/SiteConfig.h"
 #include "common/Text.h"
-#include "convert/ConvertProcess.h"
 #include "download/sites/PlaylistProbe.h"
 #include "platform/ClipboardWatch.h"
 #include "platform/Dialogs.h"
@@ -95,13 +94,12 @@ MainWindow::MainWindow()
   std::future<resources::MainPictures> pictures = resources::drawMainPictures(QSize(kClientWidth, 50));
   createControls();
 
-  // The clipboard watch, the title, the account, the conversion object and the settings.
+  // The clipboard watch, the title, the account and the settings.
   lowerSeparator_->move(0, lowerSeparator_->y());
   clipboard_ = std::make_unique<platform::ClipboardWatch>([this] { onClipboardChanged(); });
   setWindowTitle(toQt(resources::loadString(resources::StringId::Title)));
   accountName_.clear();
   accountPassword_.clear();
-  convert::createConvertProcess();
   loadSettings();
   updateLink_->setLinkColours(Qt::white, updateLink_->hoverColour());
   showPictures(pictures.get());
@@ -698,10 +696,6 @@ void MainWindow::onClose() {
   }
   try {
     clipboard_.reset();
-  } catch (...) {
-  }
-  try {
-    convert::destroyConvertProcess();
   } catch (...) {
   }
 }

@@ -50,7 +50,7 @@ class MainWindow : public QWidget {
   Q_DECLARE_TR_FUNCTIONS(MainWindow)
 
  public:
-  MainWindow();  // reads the settings and creates the conversion object
+  MainWindow();  // reads the settings
   ~MainWindow() override;
 
   platform::MailboxRef<ShowInstance> mailbox() const { return mailbox_->ref(); }

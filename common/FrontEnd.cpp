@@ -18,6 +18,15 @@ bool ask(const std::string& question) {
          platform::ModalResult::Yes;
 }
 
+// The box, open until answered or withdrawn.
+class BoxQuestion final : public PendingQuestion {
+ public:
+  explicit BoxQuestion(std::unique_ptr<platform::OpenBox> box) : box_(std::move(box)) {}
+
+ private:
+  std::unique_ptr<platform::OpenBox> box_;
+};
+
 }  // namespace
 
 FrontEnd& frontEnd() {
@@ -29,8 +38,13 @@ void setFrontEnd(FrontEnd* frontEnd) {
   installedFrontEnd = frontEnd;
 }
 
-bool MessageBoxFrontEnd::confirmOverwrite(const std::string& file) {
-  return ask(resources::loadString(resources::StringId::Overwrite, {file}));
+std::unique_ptr<PendingQuestion> MessageBoxFrontEnd::confirmOverwrite(
+    const std::string& file, std::function<void(bool replace)> answer) {
+  return std::make_unique<BoxQuestion>(platform::currentDialogs().openMessageBox(
+      resources::loadString(resources::StringId::Title),
+      resources::loadString(resources::StringId::Overwrite, {file}), platform::DialogIcon::Information,
+      platform::DialogButtons::YesNo,
+      [answer = std::move(answer)](int result) { answer(result == platform::ModalResult::Yes); }));
 }
 
 bool MessageBoxFrontEnd::confirmCreateFolder(const std::string& folder) {

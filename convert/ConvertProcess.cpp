@@ -1,7 +1,6 @@
 #include "convert/ConvertProcess.h"
 
 #include "common/Files.h"
-#include "common/FrontEnd.h"
 #include "common/Text.h"
 #include "convert/ConvertError.h"
 #include "convert/ConvertWatcher.h"
@@ -24,8 +23,6 @@
 #include <filesystem>
 
 namespace convert {
-
-ConvertProcess* convertProcess = nullptr;
 
 namespace {
 
@@ -57,15 +54,6 @@ void removeLeftPartials(const std::string& partial) {
 }
 
 }  // namespace
-
-void createConvertProcess() {
-  if (convertProcess == nullptr) convertProcess = new ConvertProcess;
-}
-
-void destroyConvertProcess() {
-  delete convertProcess;
-  convertProcess = nullptr;
-}
 
 namespace {
 
@@ -127,7 +115,7 @@ class ConvertProcess::OutputReader final : public OutputSink {
 
   void onDuration(std::int64_t seconds) override {
     // The resolver's length counts over the converter's reading of a playlist.
-    if (p_.expectedDurationSeconds > 0) return;
+    if (p_.order_.expectedDurationSeconds > 0) return;
     p_.durationSeconds_ = seconds;
     p_.startTime_ = std::chrono::steady_clock::now();
   }
@@ -144,9 +132,9 @@ class ConvertProcess::OutputReader final : public OutputSink {
     const std::int64_t elapsed = std::llround(since.count());
     const std::int64_t estimated =
         std::llround(static_cast<double>(elapsed * 100) / static_cast<double>(percent));
-    p_.notifyTarget.post(ConvertProgress{.percent = static_cast<std::int32_t>(shown),
-                                         .elapsed = formatMinutesSeconds(elapsed),
-                                         .estimated = formatMinutesSeconds(estimated)});
+    p_.order_.notifyTarget.post(ConvertProgress{.percent = static_cast<std::int32_t>(shown),
+                                                .elapsed = formatMinutesSeconds(elapsed),
+                                                .estimated = formatMinutesSeconds(estimated)});
   }
 
  private:
@@ -156,44 +144,45 @@ class ConvertProcess::OutputReader final : public OutputSink {
 ConvertProcess::ConvertProcess() : mainThread_([this](ConvertWatcher::Call& call) { onWatcherCall(call); }) {}
 
 ConvertProcess::~ConvertProcess() {
-  active = false;
+  active_ = false;
   stopRun();
 }
 
-void ConvertProcess::run() {
+void ConvertProcess::run(ConvertOrder order) {
   stopRun();  // a run still going is stopped before the next one
+  order_ = std::move(order);
   commandLine_.clear();
   lastErrorLine_.clear();
   bool overwrite = false;
-  if (platform::fileExists(outputFile)) {
-    common::FrontEnd& asked = frontEnd != nullptr ? *frontEnd : common::frontEnd();
-    if (askBeforeReplacing && !asked.confirmOverwrite(outputFile)) {
+  if (platform::fileExists(order_.outputFile)) {
+    if (!order_.replaceExisting) {
       postEnd(ConvertProgress::Status::Ok);
       return;
     }
-    if (common::isFileInUse(outputFile)) {
+    if (common::isFileInUse(order_.outputFile)) {
       postEnd(ConvertProgress::Status::InUse);
       return;
     }
     overwrite = true;
   }
   createPipes();
-  if (feedInput) {
+  if (order_.feedInput) {
     prepareInputPipe();
   } else {
     // Nothing is written to the converter's input: with our end closed it reads an empty input.
     closeHandle(stdinWrite_);
   }
-  partialFile_ = partialOutputName(outputFile);
+  partialFile_ = partialOutputName(order_.outputFile);
   removeLeftPartials(partialFile_);
-  const ConverterCommand command = makeConverterCommand(feedInput ? std::string(kPipeInput) : inputFile,
-                                                        partialFile_, arguments, overwrite, extraWords);
+  const ConverterCommand command =
+      makeConverterCommand(order_.feedInput ? std::string(kPipeInput) : order_.inputFile, partialFile_,
+                           order_.arguments, overwrite, order_.extraWords);
   commandLine_ = command.text;
   durationSeconds_ = 0;
   segmentFailure_.clear();
   lastPosition_ = 0;
-  if (expectedDurationSeconds > 0) {
-    durationSeconds_ = std::max<std::int64_t>(1, std::llround(expectedDurationSeconds));
+  if (order_.expectedDurationSeconds > 0) {
+    durationSeconds_ = std::max<std::int64_t>(1, std::llround(order_.expectedDurationSeconds));
     startTime_ = std::chrono::steady_clock::now();
   }
   output_.clear();
@@ -205,10 +194,12 @@ void ConvertProcess::run() {
     throw ConvertError(resources::loadString(resources::StringId::ConvertProcessError) +
                        std::to_string(error));
   }
+  active_ = true;
   closeChildEnds();
   try {
     watcher_ = std::make_unique<ConvertWatcher>(*this);
   } catch (const std::exception&) {
+    active_ = false;
     stopRun();
     throw ConvertError(resources::loadString(resources::StringId::ConvertProcessError) +
                        std::to_string(EAGAIN));
@@ -216,8 +207,8 @@ void ConvertProcess::run() {
 }
 
 void ConvertProcess::kill(int /*exitCode*/) {
-  if (!active) return;
-  active = false;
+  if (!active_) return;
+  active_ = false;
   stopRun();
 }
 
@@ -244,11 +235,11 @@ void ConvertProcess::finish() {
   std::string failure = failureOfRun(exit);
   // The finished file takes the output's name (replacing an older one in one step); anything else
   // goes with the temporary name.
-  if (failure.empty() && ::rename(partialFile_.c_str(), outputFile.c_str()) != 0) {
+  if (failure.empty() && ::rename(partialFile_.c_str(), order_.outputFile.c_str()) != 0) {
     const std::string cause = std::strerror(errno);  // before anything else may set errno
     failure = common::fillIn(
         resources::translate("ConvertProcess", "The converted file could not be saved as %1: %2"),
-        {outputFile, cause});
+        {order_.outputFile, cause});
   }
   if (failure.empty()) partialFile_.clear();
   removePartialFile();
@@ -266,11 +257,11 @@ std::string ConvertProcess::failureOfRun(const platform::ChildExit& exit) const 
     return common::fillIn(
         resources::translate("ConvertProcess", "A segment of the stream could not be fetched: %1"),
         {segmentFailure_});
-  if (exit.code == 0 && expectedDurationSeconds > 0 &&
-      lastPosition_ + kShortOutputSeconds < std::llround(expectedDurationSeconds))
+  const double expected = order_.expectedDurationSeconds;
+  if (exit.code == 0 && expected > 0 && lastPosition_ + kShortOutputSeconds < std::llround(expected))
     return common::fillIn(
         resources::translate("ConvertProcess", "The stream ended early: %1 of %2 seconds were converted."),
-        {std::to_string(lastPosition_), std::to_string(std::llround(expectedDurationSeconds))});
+        {std::to_string(lastPosition_), std::to_string(std::llround(expected))});
   if (exit.code == 0)
     return hasContent(partialFile_)
                ? std::string()
@@ -281,7 +272,7 @@ std::string ConvertProcess::failureOfRun(const platform::ChildExit& exit) const 
 }
 
 void ConvertProcess::postEnd(ConvertProgress::Status status, std::string message) {
-  notifyTarget.post(ConvertProgress{.percent = 100, .status = status, .message = std::move(message)});
+  order_.notifyTarget.post(ConvertProgress{.percent = 100, .status = status, .message = std::move(message)});
 }
 
 void ConvertProcess::onWatcherCall(const ConvertWatcher::Call& call) {
@@ -408,15 +399,15 @@ std::int64_t ConvertProcess::writeInput(const char* data, std::size_t len) {
     inputNotifier_ = std::make_unique<QSocketNotifier>(stdinWrite_, QSocketNotifier::Write);
     QObject::connect(inputNotifier_.get(), &QSocketNotifier::activated, [this] {
       inputNotifier_->setEnabled(false);
-      if (inputWritable) inputWritable();
+      if (inputWritable_) inputWritable_();
     });
   }
   inputNotifier_->setEnabled(true);
   return 0;
 }
 
-// May be called from inputWritable, inside the notifier's own signal: the notifier is only switched off here
-// (before its descriptor goes), and goes with the pipes.
+// May be called from the inputWritable callback, inside the notifier's own signal: the notifier is only
+// switched off here (before its descriptor goes), and goes with the pipes.
 void ConvertProcess::closeInput() {
   if (inputNotifier_) inputNotifier_->setEnabled(false);
   closeHandle(stdinWrite_);

@@ -11,6 +11,7 @@
 #include "download/VideoMetadata.h"
 #include "resources/Translations.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -103,8 +104,10 @@ std::string chapterFileName(int number, int count, const std::string& title, con
   return name.empty() ? std::string(prefix) + extension : name;
 }
 
-AudioConversion::AudioConversion(convert::ConvertProcess& converter)
-    : converter_(converter), records_([this](convert::ConvertProgress& record) { onRecord(record); }) {}
+AudioConversion::AudioConversion(convert::ConvertProcess& converter, common::FrontEnd* questions)
+    : converter_(converter),
+      questions_(questions),
+      records_([this](convert::ConvertProgress& record) { onRecord(record); }) {}
 
 AudioConversion::~AudioConversion() {
   stop();
@@ -137,13 +140,14 @@ void AudioConversion::start(const ConversionOrder& order, Progress progress, Don
   probing_ = planAfterProbe_ || order.localSource;
   if (probing_) probe();
   if (planAfterProbe_) return;
-  // A plain conversion: the converter starts at once and asks its own overwrite question.
+  // A plain conversion: the converter starts at once, or once an existing audio file may be replaced.
   pieces_.push_back({.output = output_, .start = 0, .end = 0, .title = {}});
   if (notes_.naming) notes_.naming(output_);
-  convertNext();
+  askOverwrite();
 }
 
 void AudioConversion::stop() {
+  question_.reset();
   progress_ = nullptr;
   done_ = nullptr;
   probe_.stop();
@@ -151,7 +155,7 @@ void AudioConversion::stop() {
   pictureRun_.stop();
   if (!running_) return;
   running_ = false;
-  if (converter_.active) converter_.kill(0);
+  if (converter_.active()) converter_.kill(0);
 }
 
 void AudioConversion::givePicture(std::string picture) {
@@ -248,19 +252,12 @@ void AudioConversion::plan(const convert::MediaInfo& info) {
   }
   if (notes_.naming) notes_.naming(output_);
   for (const std::string& text : notes) note(text);
-  if (!askOverwrite()) return;
-  if (order_.evenLoudness && !order_.originalAudio) {
-    measureRun_.start(convert::measureCommand(order_.input),
-                      [this](convert::ToolResult result) { onMeasured(std::move(result)); });
-    return;
-  }
-  convertNext();
+  askOverwrite();
 }
 
-// The audio file, or the chapters' folder, is asked about once; the converter then replaces without asking.
-bool AudioConversion::askOverwrite() {
-  asked_ = true;
-  std::error_code error;
+// The audio file, or the chapters' folder, is asked about once, without waiting; the converter then replaces
+// without asking.
+void AudioConversion::askOverwrite() {
   // The audio file never replaces its own source (a local file's original audio in its own folder): that
   // would lose the user's file whatever the overwrite answer.
   std::error_code notSame;
@@ -272,24 +269,47 @@ bool AudioConversion::askOverwrite() {
                 "format."),
             .output = output_,
             .files = {}});
-    return false;
+    return;
   }
-  if (fs::exists(fs::symlink_status(output_, error))) {
-    // A queued job's conversion object answers by itself; the program's front end asks otherwise.
-    common::FrontEnd& asked = converter_.frontEnd != nullptr ? *converter_.frontEnd : common::frontEnd();
-    if (!asked.confirmOverwrite(output_)) {
-      finish({.status = ConversionResult::Status::Kept, .message = {}, .output = output_, .files = {}});
-      return false;
-    }
-    if (folder_ && !fs::is_directory(output_, error)) {
-      finish({.status = ConversionResult::Status::Failed,
-              .message = common::fillIn(
-                  resources::translate("AudioConversion", "%1 is a file, not a folder for the chapters."),
-                  {output_}),
-              .output = output_,
-              .files = {}});
-      return false;
-    }
+  std::error_code error;
+  if (asked_ || !fs::exists(fs::symlink_status(output_, error))) {
+    afterOverwrite();
+    return;
+  }
+  asked_ = true;
+  // The answer is taken from the event loop (also one given inside the call), and never once the stage has
+  // gone; stop() withdraws the question.
+  const QPointer<QObject> context(&context_);
+  common::FrontEnd& asked = questions_ != nullptr ? *questions_ : common::frontEnd();
+  question_ = asked.confirmOverwrite(output_, [this, context](bool replace) {
+    if (context == nullptr) return;
+    QTimer::singleShot(0, context.data(), [this, replace] { onOverwriteAnswer(replace); });
+  });
+}
+
+void AudioConversion::onOverwriteAnswer(bool replace) {
+  if (!running_) return;
+  question_.reset();
+  if (!replace) {
+    finish({.status = ConversionResult::Status::Kept, .message = {}, .output = output_, .files = {}});
+    return;
+  }
+  afterOverwrite();
+}
+
+// The audio file may be written (or replaced): the chapters' folder is made, the loudness measured, then the
+// conversions run.
+void AudioConversion::afterOverwrite() {
+  if (!running_) return;
+  std::error_code error;
+  if (folder_ && fs::exists(fs::symlink_status(output_, error)) && !fs::is_directory(output_, error)) {
+    finish({.status = ConversionResult::Status::Failed,
+            .message = common::fillIn(
+                resources::translate("AudioConversion", "%1 is a file, not a folder for the chapters."),
+                {output_}),
+            .output = output_,
+            .files = {}});
+    return;
   }
   if (folder_ && !fs::create_directories(output_, error) && error) {
     finish({.status = ConversionResult::Status::Failed,
@@ -298,9 +318,14 @@ bool AudioConversion::askOverwrite() {
                 {output_, error.message()}),
             .output = output_,
             .files = {}});
-    return false;
+    return;
   }
-  return true;
+  if (order_.evenLoudness && !order_.originalAudio) {
+    measureRun_.start(convert::measureCommand(order_.input),
+                      [this](convert::ToolResult result) { onMeasured(std::move(result)); });
+    return;
+  }
+  convertNext();
 }
 
 void AudioConversion::onMeasured(convert::ToolResult result) {
@@ -327,37 +352,37 @@ void AudioConversion::convertNext() {
   const Piece& piece = pieces_[next_];
   if (folder_ && notes_.chapter)
     notes_.chapter(static_cast<int>(next_) + 1, static_cast<int>(pieces_.size()), piece.title);
-  converter_.active = true;
-  converter_.inputFile = order_.input;
-  converter_.feedInput = order_.fedInput;
-  if (!order_.fedInput) converter_.inputWritable = nullptr;
-  converter_.outputFile = piece.output;
-  converter_.notifyTarget = records_.ref();
-  converter_.arguments = arguments_;
-  converter_.askBeforeReplacing = !asked_;
-  converter_.expectedDurationSeconds = order_.expectedDurationSeconds;
-  convert::ExtraWords extra;
-  extra.beforeInput = order_.inputOptions;
+  convert::ConvertOrder run{.inputFile = order_.input,
+                            .outputFile = piece.output,
+                            .arguments = arguments_,
+                            .extraWords = {},
+                            .expectedDurationSeconds = order_.expectedDurationSeconds,
+                            .feedInput = order_.fedInput,
+                            .replaceExisting = true,  // asked about above
+                            .notifyTarget = records_.ref()};
+  run.extraWords.beforeInput = order_.inputOptions;
   if (piece.end > 0)
-    extra.beforeInput.insert(extra.beforeInput.end(),
-                             {"-ss", secondsText(piece.start), "-to", secondsText(piece.end)});
+    run.extraWords.beforeInput.insert(run.extraWords.beforeInput.end(),
+                                      {"-ss", secondsText(piece.start), "-to", secondsText(piece.end)});
   // The tags are written afterwards; the video's own would only be in the way.
-  extra.afterArguments = {"-map_metadata", "-1"};
-  if (folder_) extra.afterArguments.insert(extra.afterArguments.end(), {"-map_chapters", "-1"});
-  extra.afterArguments.insert(extra.afterArguments.end(), loudness_.begin(), loudness_.end());
-  converter_.extraWords = extra;
+  run.extraWords.afterArguments = {"-map_metadata", "-1"};
+  if (folder_)
+    run.extraWords.afterArguments.insert(run.extraWords.afterArguments.end(), {"-map_chapters", "-1"});
+  run.extraWords.afterArguments.insert(run.extraWords.afterArguments.end(), loudness_.begin(),
+                                       loudness_.end());
+  if (!order_.fedInput) converter_.setInputWritable(nullptr);
   try {
-    converter_.run();
+    converter_.run(std::move(run));
   } catch (const convert::ConvertError& error) {
-    converter_.active = false;
     finish({.status = ConversionResult::Status::NotStarted,
             .message = error.what(),
             .output = output_,
             .files = {}});
     return;
   }
-  // No converter runs when the audio file was kept or is in use: the end record says which.
+  // No converter runs when the audio file is in use: the end record says so.
   converterStarted_ = converter_.processId() != 0;
+  if (converterStarted_ && notes_.converterStarted) notes_.converterStarted();
 }
 
 void AudioConversion::onRecord(convert::ConvertProgress& record) {
@@ -513,8 +538,9 @@ void AudioConversion::note(const std::string& text) {
 void AudioConversion::finish(ConversionResult result) {
   running_ = false;
   progress_ = nullptr;
+  question_.reset();
   // A record at 100 may come before the converter has ended: it is ended now.
-  if (converter_.active) converter_.kill(0);
+  if (converter_.active()) converter_.kill(0);
   probe_.stop();
   measureRun_.stop();
   pictureRun_.stop();

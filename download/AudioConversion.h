@@ -2,15 +2,16 @@
 // tags and cover. The stage is a small state machine over helper runs and the conversion object:
 // - what the video holds (ffprobe), when something depends on it: the codec of the original audio, the
 //   chapters, the sample rate, a local file's own tags and picture;
-// - the overwrite question for the audio file or the chapters' folder (through the front end);
+// - the overwrite question for the audio file or the chapters' folder, asked through the front end without
+//   waiting: the stage goes on once the answer comes;
 // - the loudness measured (ffmpeg's ebur128) when even loudness is asked for;
 // - the conversions, one per file, through the conversion object, with one progress for the whole video;
 // - the cover made JPEG (ffmpeg), beside the conversions, and the tags written (tags/) into every file.
-// A plain conversion (no original audio, chapters or loudness) starts the converter inside start(), and asks
-// its overwrite question there, as before; a local file's own tags are read beside it. The stage ends once
-// with how it went.
+// A plain conversion (no original audio, chapters or loudness) starts the converter inside start() when there
+// is nothing to ask; a local file's own tags are read beside it. The stage ends once with how it went.
 #pragma once
 
+#include "common/FrontEnd.h"
 #include "convert/ConvertProcess.h"
 #include "convert/MediaProbe.h"
 #include "convert/ToolRun.h"
@@ -72,6 +73,9 @@ struct ConversionNotes {
   std::function<void(const std::string& output)> naming;  // the audio file's (or folder's) path, once known
   std::function<void(const std::string& text)> note;      // a line for the user: what was done instead
   std::function<void(int number, int count, const std::string& title)> chapter;  // the chapter converted now
+  // A converter has started (once the overwrite question, if any, was answered yes): a fed one reads its
+  // input from now on.
+  std::function<void()> converterStarted;
 };
 
 class AudioConversion {
@@ -79,7 +83,9 @@ class AudioConversion {
   using Progress = std::function<void(const ConversionFigures& figures)>;
   using Done = std::function<void(ConversionResult result)>;
 
-  explicit AudioConversion(convert::ConvertProcess& converter);
+  // The conversions run on `converter`; the overwrite question goes to `questions` (the program's front end
+  // when nullptr).
+  explicit AudioConversion(convert::ConvertProcess& converter, common::FrontEnd* questions = nullptr);
   ~AudioConversion();  // a conversion still running is stopped
   AudioConversion(const AudioConversion&) = delete;
   AudioConversion& operator=(const AudioConversion&) = delete;
@@ -88,13 +94,16 @@ class AudioConversion {
 
   // Starts the conversion; `done` is called once, from the event loop, unless stop() comes first.
   void start(const ConversionOrder& order, Progress progress, Done done);
-  // Ends a conversion still running: the converter and the helper runs are ended, and nothing is written
-  // under the audio file's name (files of chapters already made stay). Nothing is reported afterwards.
+  // Ends a conversion still running: the converter and the helper runs are ended, an overwrite question still
+  // open is withdrawn, and nothing is written under the audio file's name (files of chapters already made
+  // stay). Nothing is reported afterwards, whatever answer comes late.
   void stop();
   // The page's picture, for an order whose picture follows (empty: there is none).
   void givePicture(std::string picture);
   // A converter was started: an existing audio file was asked about and may be replaced.
   bool converterStarted() const { return converterStarted_; }
+  // The overwrite question is open.
+  bool asking() const { return question_ != nullptr; }
 
  private:
   // One file to make: the whole video, or one chapter of it.
@@ -109,7 +118,9 @@ class AudioConversion {
   void onProbed(convert::ToolResult result);
   void plan(const convert::MediaInfo& info);
   void takeOwnTags(const convert::MediaInfo& info);
-  bool askOverwrite();
+  void askOverwrite();
+  void onOverwriteAnswer(bool replace);
+  void afterOverwrite();
   void measure();
   void onMeasured(convert::ToolResult result);
   void startPicture(const convert::MediaInfo* info);
@@ -122,13 +133,15 @@ class AudioConversion {
   void finish(ConversionResult result);
 
   convert::ConvertProcess& converter_;
+  common::FrontEnd* questions_;
+  std::unique_ptr<common::PendingQuestion> question_;  // the overwrite question while it is open
   ConversionOrder order_;
   ConversionNotes notes_;
   Progress progress_;
   Done done_;
   bool running_ = false;
   bool converterStarted_ = false;
-  bool asked_ = false;           // the overwrite question was asked here, not by the converter
+  bool asked_ = false;  // the overwrite question was asked (or answered before): the converter replaces
   bool planAfterProbe_ = false;  // the conversion waits for what the video holds
   bool probing_ = false;         // what the video holds is being asked
 

@@ -14,7 +14,7 @@ namespace download {
 ConverterFeed::ConverterFeed(convert::ConvertProcess& converter) : converter_(converter) {}
 
 ConverterFeed::~ConverterFeed() {
-  if (feeding_) converter_.inputWritable = nullptr;
+  if (feeding_) converter_.setInputWritable(nullptr);
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -43,7 +43,7 @@ ContainerStart ConverterFeed::judge(bool whole) const {
 
 void ConverterFeed::begin() {
   feeding_ = true;
-  converter_.inputWritable = [this] { pump(); };
+  converter_.setInputWritable([this] { pump(); });
   pump();
 }
 
@@ -56,7 +56,7 @@ void ConverterFeed::restart() {
   readAt_ = 0;
   position_ = length_ = 0;
   feeding_ = complete_ = closed_ = gone_ = false;
-  converter_.inputWritable = nullptr;
+  converter_.setInputWritable(nullptr);
 }
 
 // What the part holds beyond the bytes read goes into the chunk, at most kChunkBytes of it.

@@ -7,7 +7,7 @@
 // (restart()).
 //
 // The converter's pace holds the feed back: a full pipe takes nothing, and the feed goes on once the
-// converter has read (ConvertProcess::inputWritable). Once the download is complete and every byte is fed,
+// converter has read (ConvertProcess::setInputWritable). Once the download is complete and every byte is fed,
 // the converter's input is closed and it reads its end.
 #pragma once
 
@@ -38,7 +38,8 @@ class ConverterFeed {
   // Whether the converter can read the part as it stands from its first byte; `whole` once no more comes.
   ContainerStart judge(bool whole) const;
 
-  // The converter has been started fed: it is handed what the part holds, and what it gets later.
+  // The converter has been started fed: it is handed what the part holds from its first byte, and what it
+  // gets later. Until then nothing is read: the part, growing meanwhile, keeps every byte for it.
   void begin();
   // The part has grown (or the converter has room again): hands on what it can without waiting.
   void pump();

@@ -36,7 +36,7 @@ bool browserEngineAvailable() {
 
 JobParts standardJobParts() {
   return {
-      .converter = convert::convertProcess,
+      .converter = [] { return std::make_unique<convert::ConvertProcess>(); },
       .pageRules = []() -> std::unique_ptr<StreamLocator> {
         if (!browserEngineAvailable()) return nullptr;
         return std::make_unique<PageLocator>();
@@ -46,12 +46,14 @@ JobParts standardJobParts() {
         return std::make_unique<ResolverLocator>();
       },
       .retryPauseMs = StreamDownload::kRetryPauseMs,
+      .questions = nullptr,
   };
 }
 
 Job::Job(JobInput input, JobParts parts, JobListener& listener)
     : input_(std::move(input)),
       parts_(std::move(parts)),
+      converter_(parts_.converter ? parts_.converter() : nullptr),
       listener_(listener),
       mode_(input_.mode),
       mailbox_([this](Event& event) { handle(event); }) {}
@@ -98,10 +100,6 @@ void Job::stop() {
 }
 
 void Job::handle(Event& event) {
-  if (startingConversion_) {
-    deferred_.push_back(std::move(event));
-    return;
-  }
   std::visit(platform::Overloaded{
                  [this](SearchEnded& e) { onSearchEnded(e.result); },
                  [this](LateDetails& e) { onLateDetails(e.stream); },
@@ -111,7 +109,6 @@ void Job::handle(Event& event) {
                    if (e.run == conversionRun_) onConversionEnded(e.result);
                  },
                  [this](Finished& e) { listener_.finished(e.outcome); },
-                 [this](FeedChosen&) { onFeedChosen(); },
              },
              event);
 }
@@ -198,7 +195,7 @@ void Job::startDownload() {
   download_ = std::make_unique<StreamDownload>();
   download_->setRetryPause(parts_.retryPauseMs);
   if (canFeed()) {
-    converterFeed_ = std::make_unique<ConverterFeed>(*parts_.converter);
+    converterFeed_ = std::make_unique<ConverterFeed>(*converter_);
     feed_ = Feed::Judging;
     download_->setStartOverNotice([this] { onPartEmptied(); });
   }
@@ -222,24 +219,28 @@ void Job::startDownload() {
 // One pass suits a plain conversion: what needs the whole video (the original audio's codec, the chapters,
 // the loudness measured first) waits for it.
 bool Job::canFeed() const {
-  return parts_.converter != nullptr && mode_ == RequestMode::DownloadConvert && !input_.originalAudio &&
+  return converter_ != nullptr && mode_ == RequestMode::DownloadConvert && !input_.originalAudio &&
          !input_.splitChapters && !input_.evenLoudness;
 }
 
 // The part has grown: its first bytes decide whether the converter can read it as it comes; a fed converter
-// gets what is new.
+// gets what is new. A conversion that waits for its overwrite answer (kept while the part was emptied) is fed
+// once its converter starts.
 void Job::onDownloadBytes() {
   if (!converterFeed_ || !converterFeed_->opened() || state_ != State::Downloading) return;
   if (feed_ == Feed::Judging) {
     switch (converterFeed_->judge(false)) {
       case ContainerStart::Readable:
-        // The converter starts from the event loop: its overwrite question is not asked inside the
-        // client's events.
-        feed_ = Feed::Starting;
-        mailbox_.post(FeedChosen{});
+        feed_ = Feed::Feeding;
+        if (!conversion_) {
+          startFedConversion();
+        } else if (conversion_->converterStarted()) {
+          converterFeed_->begin();
+        }
         return;
       case ContainerStart::NeedsWhole:
         feed_ = Feed::Series;
+        stopConversion();  // converted once the video is whole
         return;
       case ContainerStart::NeedMore:
         return;
@@ -248,14 +249,10 @@ void Job::onDownloadBytes() {
   if (feed_ == Feed::Feeding) converterFeed_->pump();
 }
 
-void Job::onFeedChosen() {
-  if (feed_ != Feed::Starting || state_ != State::Downloading) return;
-  feed_ = Feed::Feeding;
-  startFedConversion();
-}
-
 // The conversion starts beside the download (the resolver's details come too late from now on); the page's
-// picture is fetched beside them and reaches the tags once it is there.
+// picture is fetched beside them and reaches the tags once it is there. The download goes on while the
+// overwrite question waits: the part keeps the bytes, and the feed hands them on from the first once the
+// converter starts.
 void Job::startFedConversion() {
   endSearch();
   if (!stream_.metadata.pictureUrl.empty() && !coverAlongside_) {
@@ -267,9 +264,8 @@ void Job::startFedConversion() {
   ConversionOrder order = conversionOrder(videoPath_);
   order.fedInput = true;
   order.pictureFollows = coverAlongside_ && !coverFetched_;
-  order.overwriteAnswered = overwriteAnswered_;
   const int run = ++conversionRun_;
-  conversion_ = std::make_unique<AudioConversion>(*parts_.converter);
+  conversion_ = std::make_unique<AudioConversion>(*converter_, parts_.questions);
   conversion_->setNotes({
       .naming =
           [this](const std::string& output) {
@@ -278,9 +274,8 @@ void Job::startFedConversion() {
           },
       .note = [this](const std::string& text) { listener_.note(text); },
       .chapter = {},
+      .converterStarted = [this] { onFedConverterStarted(); },
   });
-  // The overwrite question is asked inside start(), before the converter gets its first byte.
-  startingConversion_ = true;
   conversion_->start(
       order,
       [this](const ConversionFigures& figures) {
@@ -293,22 +288,18 @@ void Job::startFedConversion() {
       [this, run](ConversionResult result) {
         mailbox_.post(ConversionEnded{std::move(result), run});
       });
-  startingConversion_ = false;
-  if (restartAfterStart_) {
-    restartAfterStart_ = false;
-    stopConversion();
-    feed_ = Feed::Judging;
-  } else {
-    converterFeed_->begin();
-  }
-  for (Event& event : deferred_) mailbox_.post(std::move(event));
-  deferred_.clear();
-  onDownloadBytes();
+}
+
+// The fed converter runs: it reads the part from its first byte, unless the part was emptied and its new
+// first bytes are still being judged.
+void Job::onFedConverterStarted() {
+  if (converterFeed_ && feed_ == Feed::Feeding) converterFeed_->begin();
 }
 
 // The part was emptied to take the video from its first byte again: a fed converter has read bytes of another
-// video (or of another copy of it), so it is ended and the new first bytes are judged anew. An audio file the
-// user chose to keep stays kept.
+// video (or of another copy of it), so it is ended and the new first bytes are judged anew. A conversion
+// still waiting for its overwrite answer has read nothing: it stays, and its converter reads the new bytes.
+// An audio file the user chose to keep stays kept.
 void Job::onPartEmptied() {
   if (!converterFeed_ || feed_ == Feed::Off) return;
   if (heldConversion_ && (heldConversion_->status == ConversionResult::Status::Kept ||
@@ -316,11 +307,7 @@ void Job::onPartEmptied() {
     return;
   converterFeed_->restart();
   heldConversion_.reset();
-  if (startingConversion_) {
-    restartAfterStart_ = true;
-    return;
-  }
-  stopConversion();
+  if (conversion_ && conversion_->converterStarted()) stopConversion();
   feed_ = Feed::Judging;
 }
 
@@ -371,6 +358,7 @@ void Job::onDownloadEnded(DownloadResult& result) {
   }
   // Not begun beside the download: the conversion reads the whole video, as it does when its container
   // cannot be read from the start.
+  stopConversion();
   converterFeed_.reset();
   feed_ = Feed::Off;
   fetchCover();
@@ -425,6 +413,7 @@ ConversionOrder Job::conversionOrder(const std::string& input) const {
                         .codecHint = {},
                         .chapters = {},
                         .picture = picture_};
+  order.overwriteAnswered = overwriteAnswered_;
   if (order.localSource) {
     order.tags.title = std::filesystem::path(input).stem().string();
     return order;
@@ -448,23 +437,27 @@ ConversionOrder Job::conversionOrder(const std::string& input) const {
 void Job::startConversion(const std::string& input) {
   state_ = State::Converting;
   endSearch();  // the resolver's details come too late now
-  if (parts_.converter == nullptr) {
+  if (converter_ == nullptr) {
     listener_.converting(fileNamePart(audioPath_));
     finish(JobOutcome::failed(JobOutcome::Cause::ConverterNotStarted,
                               resources::loadString(resources::StringId::ConvertProcessError)));
     return;
   }
-  conversion_ = std::make_unique<AudioConversion>(*parts_.converter);
+  const int run = ++conversionRun_;
+  conversion_ = std::make_unique<AudioConversion>(*converter_, parts_.questions);
   conversion_->setNotes({
       .naming = [this](const std::string& output) { listener_.converting(fileNamePart(output)); },
       .note = [this](const std::string& text) { listener_.note(text); },
       .chapter = [this](int number, int count,
                         const std::string& title) { listener_.convertingChapter(number, count, title); },
+      .converterStarted = {},
   });
   conversion_->start(
       conversionOrder(input),
       [this](const ConversionFigures& figures) { listener_.conversionProgress(figures); },
-      [this](ConversionResult result) { mailbox_.post(ConversionEnded{std::move(result)}); });
+      [this, run](ConversionResult result) {
+        mailbox_.post(ConversionEnded{std::move(result), run});
+      });
 }
 
 void Job::onConversionEnded(ConversionResult& result) {

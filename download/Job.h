@@ -15,11 +15,16 @@
 #include "download/StreamSearch.h"
 #include "platform/Messages.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+namespace common {
+class FrontEnd;
+}
 
 namespace convert {
 class ConvertProcess;
@@ -27,17 +32,22 @@ class ConvertProcess;
 
 namespace download {
 
+// Makes a job's own conversion object.
+using ConverterFactory = std::function<std::unique_ptr<convert::ConvertProcess>()>;
+
 // What a job works with. Front ends take the standard parts; tests put in their own (scripted browsers,
 // a locator that knows the stream, a shorter retry pause).
 struct JobParts {
-  convert::ConvertProcess* converter = nullptr;  // the conversion object
-  LocatorFactory pageRules;                      // the known sites' page rules
-  LocatorFactory resolver;                       // the resolver for other sites' pages
+  ConverterFactory converter;  // the job's conversion object; none: the job converts nothing
+  LocatorFactory pageRules;    // the known sites' page rules
+  LocatorFactory resolver;     // the resolver for other sites' pages
   int retryPauseMs = StreamDownload::kRetryPauseMs;
+  // Who answers the overwrite question (it outlives the job); nullptr: the program's front end.
+  common::FrontEnd* questions = nullptr;
 };
 
-// The program's own: the engine's browser controls, yt-dlp while it is enabled, the program's one conversion
-// object.
+// The program's own: the engine's browser controls, yt-dlp while it is enabled, a conversion object of the
+// job's own.
 JobParts standardJobParts();
 
 class Job {
@@ -48,9 +58,8 @@ class Job {
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
 
-  // Starts the first stage: the search for a page's stream, or the conversion of a local file (whose
-  // overwrite question is asked inside this call). Progress may be reported inside start(); the outcome
-  // never is.
+  // Starts the first stage: the search for a page's stream, or the conversion of a local file. Progress may
+  // be reported inside start(); the outcome never is.
   void start();
   // Stop: the stage under way ends at once (the part downloaded stays for the next download of the same
   // video, the converter is ended, nothing is written under the audio file's name); the outcome is Stopped.
@@ -61,6 +70,8 @@ class Job {
   bool ended() const { return state_ == State::Ended; }
   // The download stage once it has begun, kept until the job goes (tests look at its client); nullptr before.
   const StreamDownload* download() const { return download_.get(); }
+  // The job's conversion object (tests look at its child); nullptr when the job has none.
+  const convert::ConvertProcess* converter() const { return converter_.get(); }
 
  private:
   enum class State { Idle, Searching, Downloading, FetchingCover, Converting, Ended };
@@ -83,13 +94,12 @@ class Job {
   struct Finished {
     JobOutcome outcome;
   };
-  struct FeedChosen {};  // the video's first bytes can be converted while the rest arrives
-  using Event = std::variant<SearchEnded, LateDetails, DownloadEnded, CoverEnded, ConversionEnded, Finished,
-                             FeedChosen>;
+  using Event = std::variant<SearchEnded, LateDetails, DownloadEnded, CoverEnded, ConversionEnded, Finished>;
 
-  // The conversion beside the download (one pass): not tried; the first bytes being judged; the converter
-  // about to start; fed; or the conversion waits for the whole video (series).
-  enum class Feed { Off, Judging, Starting, Feeding, Series };
+  // The conversion beside the download (one pass): not tried; the first bytes being judged; fed (from the
+  // converter's start, which may wait for the overwrite answer); or the conversion waits for the whole video
+  // (series).
+  enum class Feed { Off, Judging, Feeding, Series };
 
   void handle(Event& event);
   void onSearchEnded(SearchResult& result);
@@ -99,10 +109,9 @@ class Job {
   void onConversionEnded(ConversionResult& result);
   bool canFeed() const;
   void onDownloadBytes();
-  void onFeedChosen();
   void startFedConversion();
+  void onFedConverterStarted();
   void onPartEmptied();
-  void restartFedConversion();
   void endFedDownload();
   void stopConversion();
   void nameFiles();
@@ -118,6 +127,7 @@ class Job {
 
   JobInput input_;
   JobParts parts_;
+  std::unique_ptr<convert::ConvertProcess> converter_;  // destroyed after the stages that drive it
   JobListener& listener_;
   State state_ = State::Idle;
   RequestMode mode_;
@@ -138,14 +148,9 @@ class Job {
   std::unique_ptr<ConverterFeed> converterFeed_;
   std::optional<ConversionResult> heldConversion_;
   std::string fedOutput_;           // the audio file the fed conversion makes
-  bool overwriteAnswered_ = false;  // a fed converter was started: a restarted one asks no more
+  bool overwriteAnswered_ = false;  // a converter was started: a restarted one asks no more
   bool coverAlongside_ = false;     // the page's picture is fetched beside the download
   bool coverFetched_ = false;       // ... and has come (or is known not to)
-  // While a conversion starts (its overwrite question may run a window's own loop), the job's events wait
-  // and a part emptied meanwhile restarts the conversion once it has started.
-  bool startingConversion_ = false;
-  bool restartAfterStart_ = false;
-  std::vector<Event> deferred_;
   platform::Mailbox<Event> mailbox_;
 };
 

@@ -1,7 +1,17 @@
 #include "Dialogs.h"
 
+#include <QObject>
+#include <QTimer>
+
 namespace platform {
 namespace {
+
+// The box of the default openMessageBox: a call of messageBox() queued for the event loop, which goes with
+// it.
+class QueuedBox final : public OpenBox {
+ public:
+  QObject context;
+};
 
 // Used when no dialogs are installed (a headless tool): every question is cancelled.
 class CancelDialogs final : public Dialogs {
@@ -19,6 +29,16 @@ Dialogs* installedDialogs = nullptr;
 Dialogs* defaultDialogs = nullptr;
 
 }  // namespace
+
+std::unique_ptr<OpenBox> Dialogs::openMessageBox(const std::string& caption, const std::string& text,
+                                                 DialogIcon icon, DialogButtons buttons,
+                                                 std::function<void(int result)> answered) {
+  auto box = std::make_unique<QueuedBox>();
+  QTimer::singleShot(0, &box->context, [this, caption, text, icon, buttons, answered = std::move(answered)] {
+    answered(messageBox(caption, text, icon, buttons));
+  });
+  return box;
+}
 
 Dialogs& currentDialogs() {
   static CancelDialogs cancel;

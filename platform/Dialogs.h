@@ -1,6 +1,8 @@
 // Message boxes and the folder and file pickers, behind one interface so that tests can answer them.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,13 @@ enum ModalResult : int {
   No = 7,
 };
 
+// A message box shown by Dialogs::openMessageBox and not answered yet. Destroying it closes the box; its
+// answer is then never given.
+class OpenBox {
+ public:
+  virtual ~OpenBox() = default;
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -30,6 +39,14 @@ class Dialogs {
   // ModalResult::Yes, ModalResult::No).
   virtual int messageBox(const std::string& caption, const std::string& text, DialogIcon icon,
                          DialogButtons buttons) = 0;
+
+  // Shows a message box and returns at once, without waiting for it: `answered` gets the button pressed (as
+  // messageBox returns it) later, from the event loop, unless the box is closed first by destroying what this
+  // returns. The default shows messageBox() from the event loop; the real dialogs open the box without a
+  // loop of their own.
+  virtual std::unique_ptr<OpenBox> openMessageBox(const std::string& caption, const std::string& text,
+                                                  DialogIcon icon, DialogButtons buttons,
+                                                  std::function<void(int result)> answered);
 
   // The folder picker, centred on the screen. On true, `folder` holds the chosen folder.
   virtual bool selectFolder(const std::string& title, std::string& folder) = 0;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -65,17 +66,51 @@ void centreOnScreen(QWidget* dialog) {
   });
 }
 
+void nameButtons(QMessageBox& box, DialogButtons buttons) {
+  if (buttons != DialogButtons::AllOnlyThisCancel) return;
+  box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("QtDialogs", "All"));
+  box.button(QMessageBox::No)->setText(QCoreApplication::translate("QtDialogs", "Only this video"));
+}
+
+// A box opened with QMessageBox::open(): modal to the window under it, answered through its finished signal;
+// it deletes itself once closed. Destroying this closes a box still open without an answer.
+class QtOpenBox final : public OpenBox {
+ public:
+  QtOpenBox(QMessageBox* box, QMetaObject::Connection answer) : box_(box), answer_(std::move(answer)) {}
+  ~QtOpenBox() override {
+    QObject::disconnect(answer_);
+    if (box_ == nullptr) return;
+    box_->hide();
+    box_->deleteLater();
+  }
+
+ private:
+  QPointer<QMessageBox> box_;
+  QMetaObject::Connection answer_;
+};
+
 class QtDialogs final : public Dialogs {
  public:
   int messageBox(const std::string& caption, const std::string& text, DialogIcon icon,
                  DialogButtons buttons) override {
     QMessageBox box(toQtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                     toQtButtons(buttons), QApplication::activeWindow());
-    if (buttons == DialogButtons::AllOnlyThisCancel) {
-      box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("QtDialogs", "All"));
-      box.button(QMessageBox::No)->setText(QCoreApplication::translate("QtDialogs", "Only this video"));
-    }
+    nameButtons(box, buttons);
     return toModalResult(box.exec());
+  }
+
+  std::unique_ptr<OpenBox> openMessageBox(const std::string& caption, const std::string& text,
+                                          DialogIcon icon, DialogButtons buttons,
+                                          std::function<void(int result)> answered) override {
+    auto* box = new QMessageBox(toQtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
+                                toQtButtons(buttons), QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    nameButtons(*box, buttons);
+    QMetaObject::Connection answer =
+        QObject::connect(box, &QMessageBox::finished, box,
+                         [answered = std::move(answered)](int button) { answered(toModalResult(button)); });
+    box->open();
+    return std::make_unique<QtOpenBox>(box, std::move(answer));
   }
 
   bool selectFolder(const std::string& title, std::string& folder) override {

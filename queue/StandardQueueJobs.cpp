@@ -1,16 +1,20 @@
 #include "queue/StandardQueueJobs.h"
 
 #include "common/FrontEnd.h"
-#include "convert/ConvertProcess.h"
 
 namespace queue {
 namespace {
 
-// The answers of a queued item: the queue's choice for an existing audio file, and nothing else asked.
+// The answers of a queued item: the queue's choice for an existing audio file, given at once, and nothing
+// else asked.
 class FixedAnswers final : public common::FrontEnd {
  public:
   explicit FixedAnswers(bool replaceExisting) : replaceExisting_(replaceExisting) {}
-  bool confirmOverwrite(const std::string&) override { return replaceExisting_; }
+  std::unique_ptr<common::PendingQuestion> confirmOverwrite(
+      const std::string&, std::function<void(bool replace)> answer) override {
+    answer(replaceExisting_);
+    return nullptr;
+  }
   bool confirmCreateFolder(const std::string&) override { return false; }
   void notice(const std::string&, const std::string&) override {}
   void failure(const std::string&, const std::string&) override {}
@@ -23,21 +27,19 @@ class ItemJob final : public QueueJob {
  public:
   ItemJob(const download::JobInput& input, download::JobParts parts, bool replaceExisting,
           download::JobListener& listener)
-      : answers_(replaceExisting), job_(input, withConverter(std::move(parts)), listener) {}
+      : answers_(replaceExisting), job_(input, withAnswers(std::move(parts)), listener) {}
 
   void start() override { job_.start(); }
   void stop() override { job_.stop(); }
 
  private:
-  download::JobParts withConverter(download::JobParts parts) {
-    converter_.frontEnd = &answers_;
-    parts.converter = &converter_;
+  download::JobParts withAnswers(download::JobParts parts) {
+    parts.questions = &answers_;
     return parts;
   }
 
-  // In this order: the job goes first, then the conversion object it drives, then the answers it asks.
+  // In this order: the job goes first, then the answers it asks.
   FixedAnswers answers_;
-  convert::ConvertProcess converter_;
   download::Job job_;
 };
 

@@ -8,12 +8,15 @@ namespace cli {
 CliFrontEnd::CliFrontEnd(OverwritePolicy overwrite, ItemReport& report)
     : overwrite_(overwrite), report_(report) {}
 
-bool CliFrontEnd::confirmOverwrite(const std::string& file) {
-  if (overwrite_ == OverwritePolicy::Replace) return true;
-  const std::string question = resources::loadString(resources::StringId::Overwrite, {file});
+std::unique_ptr<common::PendingQuestion> CliFrontEnd::confirmOverwrite(
+    const std::string& file, std::function<void(bool replace)> answer) {
   Terminal& terminal = report_.terminal();
+  if (overwrite_ == OverwritePolicy::Ask && terminal.canAsk())
+    return terminal.askLater(resources::loadString(resources::StringId::Overwrite, {file}),
+                             std::move(answer));
   // A kept file is told with the item's outcome.
-  return overwrite_ == OverwritePolicy::Ask && terminal.canAsk() && terminal.ask(question);
+  answer(overwrite_ == OverwritePolicy::Replace);
+  return nullptr;
 }
 
 bool CliFrontEnd::confirmCreateFolder(const std::string& /*folder*/) {

@@ -5,7 +5,6 @@
 #include "app/cli/CliOptions.h"
 #include "app/cli/Terminal.h"
 #include "common/Text.h"
-#include "convert/ConvertProcess.h"
 #include "platform/TerminationSignals.h"
 #include "resources/Translations.h"
 
@@ -73,7 +72,6 @@ int main(int argc, char** argv) {
   resources::installTranslations();
 
   int status = 0;
-  convert::createConvertProcess();
   {
     // The items run from the event loop, one after another; the last one's end ends the loop.
     cli::CliJob job(*options, std::move(items.items), items.listFailed, terminal);
@@ -82,6 +80,5 @@ int main(int argc, char** argv) {
     job.start([](int jobStatus) { QCoreApplication::exit(jobStatus); });
     status = QCoreApplication::exec();
   }
-  convert::destroyConvertProcess();
   return status;
 }

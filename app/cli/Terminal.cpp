@@ -1,5 +1,8 @@
 #include "app/cli/Terminal.h"
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -7,6 +10,69 @@
 #include <cerrno>
 
 namespace cli {
+namespace {
+
+constexpr std::size_t kLongestAnswer = 64;
+
+bool isYes(const std::string& answer) {
+  return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+}  // namespace
+
+// A question waiting on the terminal: the notifier reads what was typed once the terminal has it (a whole
+// line, in the terminal's usual line mode), so the event loop never waits in read().
+class Terminal::Question final : public common::PendingQuestion {
+ public:
+  Question(Terminal& terminal, int fd, std::function<void(bool)> answered)
+      : terminal_(terminal), notifier_(fd, QSocketNotifier::Read), answered_(std::move(answered)) {
+    QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { readSome(); });
+  }
+  ~Question() override {
+    if (waiting_) end();
+  }
+
+ private:
+  void readSome() {
+    char buffer[256];
+    const ssize_t n = ::read(notifier_.socket(), buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;  // asked again when there is something
+    if (n <= 0) {                                              // the end of input (or a read error): no
+      end();
+      deliver(false);
+      return;
+    }
+    for (ssize_t k = 0; k < n; ++k) {
+      if (buffer[k] == '\n') {
+        notifier_.setEnabled(false);
+        waiting_ = false;
+        terminal_.prompt_.clear();  // the line typed ended the question's line
+        deliver(isYes(line_));
+        return;
+      }
+      if (line_.size() < kLongestAnswer) line_.push_back(buffer[k]);
+    }
+  }
+  // The answer goes to the event loop, where whoever gets it may destroy this question; a question destroyed
+  // first gives none.
+  void deliver(bool yes) {
+    QMetaObject::invokeMethod(
+        &notifier_, [answered = answered_, yes] { answered(yes); }, Qt::QueuedConnection);
+  }
+  // Stops waiting; the cursor, left after the question, goes to the next line.
+  void end() {
+    notifier_.setEnabled(false);
+    waiting_ = false;
+    terminal_.prompt_.clear();
+    terminal_.write("\n");
+  }
+
+  Terminal& terminal_;
+  QSocketNotifier notifier_;
+  std::function<void(bool)> answered_;
+  std::string line_;
+  bool waiting_ = true;
+};
 
 Terminal::Terminal(int fd, bool quiet)
     : fd_(fd), answerFd_(STDIN_FILENO), terminal_(::isatty(fd) == 1), quiet_(quiet) {}
@@ -44,16 +110,25 @@ void Terminal::write(const std::string& text) {
 void Terminal::line(const std::string& text) {
   if (quiet_) return;
   endInPlace();
-  write(text + "\n");
+  writeLine(text);
 }
 
 void Terminal::message(const std::string& text) {
   endInPlace();
-  write("clipwave-cli: " + text + "\n");
+  writeLine("clipwave-cli: " + text);
+}
+
+// A line written while a question waits comes below the question, which is asked again after it.
+void Terminal::writeLine(const std::string& text) {
+  if (prompt_.empty()) {
+    write(text + "\n");
+    return;
+  }
+  write("\n" + text + "\n" + prompt_);
 }
 
 void Terminal::drawInPlace(const std::string& text) {
-  if (quiet_ || !terminal_) return;
+  if (quiet_ || !terminal_ || !prompt_.empty()) return;
   // A line longer than the terminal would wrap, and the carriage return would then redraw only its end.
   const std::size_t width = static_cast<std::size_t>(columns() - 1);
   std::string shown = text.size() > width ? text.substr(0, width) : text;
@@ -82,6 +157,23 @@ bool Terminal::ask(const std::string& question) {
     if (answer.size() < 64) answer.push_back(c);
   }
   return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+std::unique_ptr<common::PendingQuestion> Terminal::askLater(const std::string& question,
+                                                            std::function<void(bool yes)> answered) {
+  endInPlace();
+  prompt_ = question + " [y/N] ";
+  write(prompt_);
+  if (answerFd_ < 0) {
+    // Nowhere to read an answer from: no, as at the end of input.
+    prompt_.clear();
+    write("\n");
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [answered = std::move(answered)] { answered(false); },
+        Qt::QueuedConnection);
+    return nullptr;
+  }
+  return std::make_unique<Question>(*this, answerFd_, std::move(answered));
 }
 
 std::string oneLine(const std::string& text) {

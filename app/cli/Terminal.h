@@ -3,6 +3,10 @@
 // without one every line is plain. --quiet keeps only the messages.
 #pragma once
 
+#include "common/FrontEnd.h"
+
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,14 +37,25 @@ class Terminal {
   // Ends the line drawn in place, which stays as it was last drawn.
   void endInPlace();
   // Asks `question` on the terminal: true for an answer starting with y or Y; false for anything else,
-  // the end of input, or a stop signal while waiting.
+  // the end of input, or a stop signal while waiting. Waits in read(): only for a question asked before any
+  // work starts.
   bool ask(const std::string& question);
+  // Asks `question` on the terminal without waiting: the answer is read when the terminal has it (a notifier
+  // on its descriptor), and `answered` gets it from the event loop, by the same rule as ask() (the end of
+  // input is no). Destroying the returned question stops waiting, ends the question's line and gives no
+  // answer (a stop signal ends the job that asked). While a question waits, nothing is drawn in place, and a
+  // line or message written meanwhile is followed by the question again.
+  std::unique_ptr<common::PendingQuestion> askLater(const std::string& question,
+                                                    std::function<void(bool yes)> answered);
 
   // The terminal's width in columns (80 when unknown).
   int columns() const;
 
  private:
+  class Question;
+
   void write(const std::string& text);
+  void writeLine(const std::string& text);
 
   int fd_;
   int answerFd_;  // where answers are read; -1: nowhere
@@ -48,6 +63,7 @@ class Terminal {
   bool terminal_;
   bool quiet_;
   bool inPlace_ = false;  // a line is drawn in place and not yet ended
+  std::string prompt_;    // the question waiting for its answer, as written; empty: none
 };
 
 // `text` on one line: every run of line breaks becomes one blank, other control characters blanks.

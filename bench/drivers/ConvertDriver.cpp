@@ -1,15 +1,14 @@
-// Headless driver: converts one file with the program's conversion object, as the download window
-// would, and prints how many progress records came and how the run ended.
+// Headless driver: converts one file with a conversion object, as a job would, and prints how many
+// progress records came and how the run ended.
 //
 //   convert IN OUT FORMAT_INDEX [FRAGMENT] [--timeout SECONDS]
 //
 // FORMAT_INDEX picks one of the five format fragments (0-4); FRAGMENT, when given, is used instead.
-// An existing OUT is replaced (the overwrite question is answered Yes). Exit code 0 when the
+// An existing OUT is replaced. Exit code 0 when the
 // conversion ended well, 1 when it failed, 2 for wrong arguments or a converter that cannot be started,
 // 4 when the time limit (none by default) passed and the conversion was stopped.
 #include "convert/ConvertError.h"
 #include "convert/ConvertProcess.h"
-#include "platform/Dialogs.h"
 #include "platform/Messages.h"
 
 #include <QCoreApplication>
@@ -30,19 +29,6 @@ const char* const kFragments[5] = {
     "-ar 44100 -ab 64kbit/s -ac 1 ",
     "-ar 44100 -ab 128kbit/s -ac 2 ",
     "-ar 44100 -ab 128kbit/s -ac 2 -vn -acodec wmav2 ",
-};
-
-class AnswerYes final : public platform::Dialogs {
- public:
-  int messageBox(const std::string&, const std::string& text, platform::DialogIcon,
-                 platform::DialogButtons) override {
-    std::fprintf(stderr, "%s -> Yes\n", text.c_str());
-    return platform::ModalResult::Yes;
-  }
-  bool selectFolder(const std::string&, std::string&) override { return false; }
-  std::vector<std::string> openFiles(const std::string&, const std::string&, const std::string&) override {
-    return {};
-  }
 };
 
 }  // namespace
@@ -66,8 +52,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   QCoreApplication app(argc, argv);
-  AnswerYes dialogs;
-  platform::setDialogs(&dialogs);
 
   int records = 0;
   std::optional<convert::ConvertProgress> end;
@@ -88,24 +72,23 @@ int main(int argc, char** argv) {
     QCoreApplication::quit();
   });
 
-  convert::createConvertProcess();
-  convert::convertProcess->active = true;
-  convert::convertProcess->inputFile = args[0];
-  convert::convertProcess->outputFile = args[1];
-  convert::convertProcess->arguments = args.size() == 4 ? args[3] : kFragments[index];
-  convert::convertProcess->notifyTarget = window.ref();
+  convert::ConvertProcess converter;
   try {
-    convert::convertProcess->run();
+    converter.run({.inputFile = args[0],
+                   .outputFile = args[1],
+                   .arguments = args.size() == 4 ? args[3] : kFragments[index],
+                   .extraWords = {},
+                   .expectedDurationSeconds = 0,
+                   .feedInput = false,
+                   .replaceExisting = true,
+                   .notifyTarget = window.ref()});
   } catch (const convert::ConvertError& e) {
     std::fprintf(stderr, "%s\n", e.what());
-    convert::destroyConvertProcess();
     return 2;
   }
   if (limit > 0) deadline.start(static_cast<int>(limit * 1000));
   if (!end) app.exec();
-  convert::convertProcess->kill(0);  // a conversion still going (the time limit passed) is stopped here
-  convert::destroyConvertProcess();
-  platform::setDialogs(nullptr);
+  converter.kill(0);  // a conversion still going (the time limit passed) is stopped here
   if (!end) {
     std::printf("records: %d\ntimeout: %g\n", records, limit);
     return timedOut ? 4 : 1;

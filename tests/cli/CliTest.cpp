@@ -4,6 +4,7 @@
 #include "CliFixture.h"
 
 #include "convert/ConvertTestSupport.h"
+#include "support/Processes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -269,6 +271,53 @@ TEST_F(CliTest, TerminalAsksAndRedrawsProgressInPlace) {
   std::istringstream lines(screen);
   for (std::string line; std::getline(lines, line, '\r');)
     EXPECT_LT(line.substr(0, line.find("\x1b[K")).size(), 100u) << line;
+}
+
+// The overwrite question waits 5 s unanswered on the terminal while the video comes slowly (about 9 s for a
+// 2 MB clip, so that the part on disk grows many times meanwhile): the download goes on receiving all that
+// time and nothing is converted yet; once the answer is y, the converter reads the part from its first byte
+// and the audio is the whole clip's.
+TEST_F(CliTest, TheDownloadGoesOnWhileTheQuestionWaits) {
+  testing_support::TempDir longDir;
+  testing_support::SiteSimulator longer(longDir.path(), {"--duration", "60"});
+  ASSERT_TRUE(longer.ready());
+  const std::uintmax_t clipBytes = longer.clipBytes("flv");
+  const std::string id = "clip-slow" + std::to_string(clipBytes / 9 + 1);
+  const std::string name = out_ + "/Sim clip " + id + " fish & chips AB live @2008";
+  std::ofstream(name + ".mp3") << "old";
+  convert_test::makeMedia({"-i", longer.clip("flv"), "-vn", "-ar", "44100", "-ab", "128k", "-ac", "2"},
+                          dir_.file("reference.mp3"));
+  CliProcess::Options options =
+      cli({"-o", out_, "-f", "mp3-128", longer.site("youtube") + "/watch?v=" + id}, true);
+  options.env["CLIPWAVE_SITES_FILE"] = longer.sitesFile();
+  CliProcess run(options);
+  ASSERT_TRUE(run.waitForOutput(name + ".mp3 has existed,overite it? [y/N] ", kJobMs)) << run.err();
+  const auto received = [&] {  // the size of the part (the video is named apart from the audio file)
+    const std::vector<std::string> parts = filesEndingIn(out_, ".part");
+    std::error_code error;
+    const std::uintmax_t size = parts.size() == 1 ? fs::file_size(parts[0], error) : 0;
+    return error ? std::uintmax_t{0} : size;
+  };
+  const auto converters = [&] {
+    int count = 0;
+    for (const testing_support::ProcessStat& process : testing_support::allProcesses())
+      count += process.parent == run.pid() && process.command == "ffmpeg" && process.state != 'Z';
+    return count;
+  };
+  const std::uintmax_t whenAsked = received();
+  EXPECT_LT(whenAsked, clipBytes / 4) << "asked at the first bytes";
+  // 5 s unanswered, the terminal read all the while.
+  EXPECT_FALSE(run.waitForOutput("the question was answered by itself", 5000)) << run.err();
+  const std::uintmax_t beforeAnswer = received();
+  EXPECT_GT(beforeAnswer, whenAsked + clipBytes / 3)
+      << "received " << whenAsked << " bytes when asked, " << beforeAnswer << " 5 s later, of " << clipBytes;
+  EXPECT_EQ(converters(), 0) << "nothing is converted before the answer";
+  run.type("y\n");
+  ASSERT_EQ(run.wait(kJobMs), 0) << run.err();
+  EXPECT_EQ(convert_test::audioPackets(name + ".mp3"), convert_test::audioPackets(dir_.file("reference.mp3")))
+      << "every byte reached the converter";
+  EXPECT_EQ(filesIn(out_).size(), 1u) << "the downloaded video is deleted";
+  EXPECT_TRUE(messages(run.err()).empty()) << run.err();
 }
 
 }  // namespace

@@ -79,7 +79,6 @@ TEST(ChapterFileName, NumbersTheChapterAndMakesTheTitleSafe) {
 class ChaptersTest : public testing::Test {
  protected:
   void SetUp() override {
-    convert::createConvertProcess();
     // A 6-second video with three chapters of two seconds: one with a title that is no file name, one
     // without.
     const std::string metadata =
@@ -112,7 +111,6 @@ class ChaptersTest : public testing::Test {
                              "aac"},
                             video_);
   }
-  void TearDown() override { convert::destroyConvertProcess(); }
 
   download::ConversionOrder order(const std::string& formatName) const {
     const common::AudioFormat* format = common::audioFormatAt(common::audioFormatIndex(formatName));

@@ -1,5 +1,6 @@
-// The conversion object with the real ffmpeg: the five formats, progress and the end record, the
-// overwrite question, failures, kill(), and file names that must not change the command.
+// The conversion object with the real ffmpeg: the five formats, progress and the end record, an existing
+// output file replaced or kept as the order says (never asked about here), failures, kill(), and file names
+// that must not change the command.
 #include "ConvertTestSupport.h"
 #include "convert/ConvertError.h"
 #include "convert/ConvertProcess.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -50,11 +52,14 @@ class ConvertProcessTest : public ::testing::Test {
  protected:
   // A conversion of `input` into `output` with the format `format`, reporting to `records`.
   void prepare(const std::string& input, const std::string& output, const std::string& args) {
-    process_.active = true;
-    process_.inputFile = input;
-    process_.outputFile = output;
-    process_.arguments = args;
-    process_.notifyTarget = records_.mailbox();
+    order_ = {.inputFile = input,
+              .outputFile = output,
+              .arguments = args,
+              .extraWords = {},
+              .expectedDurationSeconds = 0,
+              .feedInput = false,
+              .replaceExisting = false,
+              .notifyTarget = records_.mailbox()};
   }
   std::string video(int seconds = 3) {
     const std::string path = dir_.file("video.flv");
@@ -65,6 +70,7 @@ class ConvertProcessTest : public ::testing::Test {
   testing_support::TempDir dir_;
   testing_support::ScriptedDialogs dialogs_;
   RecordCollector records_;
+  convert::ConvertOrder order_;
   convert::ConvertProcess process_;
 };
 
@@ -85,7 +91,7 @@ TEST_P(AllFormats, ConvertsWithTheFormatsSettings) {
   const int index = GetParam();
   const std::string output = dir_.file("song") + kFormats[index].ext;
   prepare(video(), output, kFormats[index].args);
-  process_.run();
+  process_.run(order_);
   ASSERT_TRUE(records_.waitForEnd());
   EXPECT_EQ(records_.end().status, convert::ConvertProgress::Status::Ok) << records_.end().message;
   EXPECT_TRUE(dialogs_.shown().empty());
@@ -104,7 +110,7 @@ TEST_F(ConvertProcessTest, ProgressRisesAndTheEndComesAfterTheConverterHasEnded)
   // The realtime filter makes the converter take as long as the media plays, so that several
   // status lines are written.
   prepare(video(2), dir_.file("song.mp3"), std::string("-af arealtime ") + kFormats[1].args);
-  process_.run();
+  process_.run(order_);
   const pid_t pid = process_.processId();
   ASSERT_GT(pid, 0);
   EXPECT_EQ(process_.commandLine().rfind("ffmpeg -nostdin -i \"", 0), 0u) << "no -y without an output file";
@@ -126,16 +132,13 @@ TEST_F(ConvertProcessTest, ProgressRisesAndTheEndComesAfterTheConverterHasEnded)
   EXPECT_EQ(process_.processId(), 0);
 }
 
-TEST_F(ConvertProcessTest, ExistingOutputReplacedAfterYes) {
+// The question was asked before the run (by the conversion stage): the order says whether to replace.
+TEST_F(ConvertProcessTest, ExistingOutputReplacedWhenTheOrderSaysSo) {
   const std::string output = dir_.write("song.mp3", "old");
   prepare(video(), output, kFormats[1].args);
-  dialogs_.answer(platform::ModalResult::Yes);
-  process_.run();
-  ASSERT_EQ(dialogs_.shown().size(), 1u);
-  EXPECT_EQ(dialogs_.shown()[0].caption, "Karvel Clipwave");
-  EXPECT_EQ(dialogs_.shown()[0].text, output + " has existed,overite it?");
-  EXPECT_EQ(dialogs_.shown()[0].icon, platform::DialogIcon::Information);
-  EXPECT_EQ(dialogs_.shown()[0].buttons, platform::DialogButtons::YesNo);
+  order_.replaceExisting = true;
+  process_.run(order_);
+  EXPECT_TRUE(dialogs_.shown().empty()) << "the conversion object asks nothing";
   EXPECT_EQ(process_.commandLine().rfind("ffmpeg -nostdin -y -i \"", 0), 0u);
   // Until the converter has ended well, the older file stays as it was; the new one is written beside it.
   EXPECT_EQ(readFile(output), "old");
@@ -145,12 +148,11 @@ TEST_F(ConvertProcessTest, ExistingOutputReplacedAfterYes) {
   EXPECT_EQ(convert_test::probeStream(output, "codec_name"), "mp3");
 }
 
-TEST_F(ConvertProcessTest, ExistingOutputKeptAfterNoAndNothingStarts) {
+TEST_F(ConvertProcessTest, ExistingOutputKeptUnlessTheOrderReplacesItAndNothingStarts) {
   const std::string output = dir_.write("song.mp3", "old");
   prepare(video(), output, kFormats[1].args);
-  dialogs_.answer(platform::ModalResult::No);
   const int fds = convert_test::countOpenFds();
-  process_.run();
+  process_.run(order_);
   EXPECT_EQ(process_.processId(), 0);
   EXPECT_EQ(process_.commandLine(), "");
   EXPECT_EQ(convert_test::countOpenFds(), fds);
@@ -168,8 +170,8 @@ TEST_F(ConvertProcessTest, OutputHeldByAnotherProcessGivesStatusTwo) {
   ASSERT_EQ(holder.start("sleep", {"sleep", "30"}, held, 1, 2), 0);
   ::close(held);
   prepare(video(), output, kFormats[1].args);
-  dialogs_.answer(platform::ModalResult::Yes);
-  process_.run();
+  order_.replaceExisting = true;
+  process_.run(order_);
   EXPECT_EQ(process_.processId(), 0);
   records_.pump(100);
   ASSERT_EQ(records_.records().size(), 1u);
@@ -186,7 +188,7 @@ TEST_F(ConvertProcessTest, MissingConverterRaisesTheErrorWithCodeTwo) {
     testing_support::TempDir emptyDir;
     PathGuard path(emptyDir.path());
     try {
-      process_.run();
+      process_.run(order_);
       ADD_FAILURE() << "Run did not raise";
     } catch (const convert::ConvertError& e) {
       EXPECT_STREQ(e.what(), "Error while creating convert process!2");
@@ -211,7 +213,7 @@ TEST_F(ConvertProcessTest, PipeCreationFailureRaisesItsError) {
   for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
   std::exception_ptr caught;  // looked at once descriptors are free again (the sanitizers need some)
   try {
-    process_.run();
+    process_.run(order_);
   } catch (...) {
     caught = std::current_exception();
   }
@@ -229,12 +231,12 @@ TEST_F(ConvertProcessTest, PipeCreationFailureRaisesItsError) {
 TEST_F(ConvertProcessTest, KillEndsTheRunWithoutAnEndRecord) {
   prepare(video(), dir_.file("song.mp3"), std::string("-af arealtime ") + kFormats[1].args);
   const int fds = convert_test::countOpenFds(), threads = convert_test::countThreads();
-  process_.run();
+  process_.run(order_);
   const pid_t pid = process_.processId();
   ASSERT_TRUE(records_.waitForProgress());
   const std::string partial = process_.partialFile();
   process_.kill(0);
-  EXPECT_FALSE(process_.active);
+  EXPECT_FALSE(process_.active());
   EXPECT_FALSE(std::filesystem::exists(partial)) << "a stopped run leaves no output";
   EXPECT_FALSE(std::filesystem::exists(dir_.file("song.mp3")));
   EXPECT_TRUE(gone(pid)) << "the converter is still there, or a zombie";
@@ -248,18 +250,12 @@ TEST_F(ConvertProcessTest, KillEndsTheRunWithoutAnEndRecord) {
 
 TEST_F(ConvertProcessTest, DestroyingTheObjectStopsARun) {
   prepare(video(), dir_.file("song.mp3"), std::string("-af arealtime ") + kFormats[1].args);
-  convert::createConvertProcess();
-  convert::convertProcess->active = true;
-  convert::convertProcess->inputFile = process_.inputFile;
-  convert::convertProcess->outputFile = process_.outputFile;
-  convert::convertProcess->arguments = process_.arguments;
-  convert::convertProcess->notifyTarget = records_.mailbox();
+  auto converter = std::make_unique<convert::ConvertProcess>();
   const int fds = convert_test::countOpenFds(), threads = convert_test::countThreads();
-  convert::convertProcess->run();
-  const pid_t pid = convert::convertProcess->processId();
+  converter->run(order_);
+  const pid_t pid = converter->processId();
   ASSERT_TRUE(records_.waitForProgress());
-  convert::destroyConvertProcess();
-  EXPECT_EQ(convert::convertProcess, nullptr);
+  converter.reset();
   EXPECT_TRUE(gone(pid));
   EXPECT_EQ(convert_test::countOpenFds(), fds);
   EXPECT_EQ(convert_test::countThreads(), threads);
@@ -272,7 +268,7 @@ TEST_F(ConvertProcessTest, NamesWithQuotesBlanksAndLeadingDashConvertToThatName)
   convert_test::makeVideo(input, 1);
   const std::string output = dir_.file("-a \"b c.mp3");
   prepare(input, output, kFormats[1].args);
-  process_.run();
+  process_.run(order_);
   ASSERT_TRUE(records_.waitForEnd());
   EXPECT_EQ(records_.end().status, convert::ConvertProgress::Status::Ok) << records_.end().message;
   std::vector<std::string> names;
@@ -285,11 +281,11 @@ TEST_F(ConvertProcessTest, NamesWithQuotesBlanksAndLeadingDashConvertToThatName)
 
 TEST_F(ConvertProcessTest, ASecondRunAfterAFinishedOne) {
   prepare(video(1), dir_.file("a.mp3"), kFormats[2].args);
-  process_.run();
+  process_.run(order_);
   ASSERT_TRUE(records_.waitForEnd());
-  EXPECT_TRUE(process_.active) << "a finished run leaves Active set";
+  EXPECT_TRUE(process_.active()) << "a finished run leaves Active set";
   prepare(dir_.file("video.flv"), dir_.file("b.wav"), kFormats[3].args);
-  process_.run();
+  process_.run(order_);
   records_.onRecord(nullptr);
   const std::size_t first = records_.records().size();
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -315,7 +311,7 @@ TEST_F(ConvertProcessTest, TemporaryOutputsLeftByAKilledRunGo) {
   const std::string linked = dir_.file(".song.partial-link00.mp3");
   std::filesystem::create_symlink(kept.front(), linked);
   prepare(video(1), dir_.file("song.mp3"), kFormats[2].args);
-  process_.run();
+  process_.run(order_);
   ASSERT_TRUE(records_.waitForEnd());
   EXPECT_EQ(convert_test::probeStream(dir_.file("song.mp3"), "codec_name"), "mp3");
   EXPECT_FALSE(std::filesystem::exists(left1));
@@ -341,7 +337,7 @@ TEST_P(BadInputs, FailWithTheConvertersMessageAndKeepTheInput) {
   const std::string input =
       c.content != nullptr ? dir_.write("video.flv", c.content) : dir_.file("video.flv");
   prepare(input, dir_.file("song.mp3"), kFormats[1].args);
-  process_.run();
+  process_.run(order_);
   ASSERT_TRUE(records_.waitForEnd());
   EXPECT_EQ(records_.end().status, convert::ConvertProgress::Status::Failed);
   EXPECT_NE(records_.end().message.find(c.message), std::string::npos) << records_.end().message;
@@ -365,9 +361,9 @@ TEST_F(ConvertProcessTest, ConverterRejectingTheArgumentsIsAFailureWithItsReason
   prepare(video(1), dir_.file("song.mp3"), "");
   for (const auto& [args, reason] : cases) {
     RecordCollector run;
-    process_.notifyTarget = run.mailbox();
-    process_.arguments = args;
-    process_.run();
+    order_.notifyTarget = run.mailbox();
+    order_.arguments = args;
+    process_.run(order_);
     ASSERT_TRUE(run.waitForEnd());
     EXPECT_EQ(run.end().status, convert::ConvertProgress::Status::Failed);
     EXPECT_EQ(run.end().message.rfind(reason, 0), 0u) << run.end().message;
@@ -431,9 +427,9 @@ TEST_F(ConvertProcessTest, FakeConverterFailuresKeepTheOlderFile) {
     FakeConverter converter(c.script);
     RecordCollector records;
     prepare(input, output, kFormats[1].args);
-    process_.notifyTarget = records.mailbox();
-    dialogs_.answer(platform::ModalResult::Yes);
-    process_.run();
+    order_.notifyTarget = records.mailbox();
+    order_.replaceExisting = true;
+    process_.run(order_);
     const std::string partial = process_.partialFile();
     ASSERT_TRUE(records.waitForEnd());
     EXPECT_EQ(records.end().status, c.status);
@@ -461,8 +457,8 @@ TEST_F(ConvertProcessTest, FullDiskKeepsTheOlderFileAndLeavesNoPart) {
   const std::string output = disk + "/song.wav";
   std::ofstream(output) << "old";
   prepare(video(5), output, kFormats[3].args);  // 5 seconds of WAV need about 880 KB
-  dialogs_.answer(platform::ModalResult::Yes);
-  process_.run();
+  order_.replaceExisting = true;
+  process_.run(order_);
   ASSERT_TRUE(records_.waitForEnd());
   EXPECT_EQ(records_.end().status, convert::ConvertProgress::Status::Failed);
   EXPECT_NE(records_.end().message.find("No space left on device"), std::string::npos)

@@ -18,9 +18,6 @@ using testing_support::TempDir;
 
 class FormatsTest : public testing::Test {
  protected:
-  void SetUp() override { convert::createConvertProcess(); }
-  void TearDown() override { convert::destroyConvertProcess(); }
-
   download::ConversionOrder order(const std::string& input, const std::string& formatName,
                                   const std::string& out) {
     const common::AudioFormat* format = common::audioFormatAt(common::audioFormatIndex(formatName));

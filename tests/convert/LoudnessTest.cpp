@@ -88,9 +88,6 @@ TEST(LoudnessFilter, OneGainUnlessThePeakWouldPassTheLimit) {
 
 class LoudnessTest : public testing::Test {
  protected:
-  void SetUp() override { convert::createConvertProcess(); }
-  void TearDown() override { convert::destroyConvertProcess(); }
-
   // Integrated loudness, true peak and sample rate of `file`, measured again by loudnorm.
   struct Measured {
     double integrated = 0, truePeak = 0;
@@ -148,8 +145,7 @@ TEST_F(LoudnessTest, ConversionsLandOnTheTargetWithinOneLu) {
     ASSERT_TRUE(run.result.has_value());
     ASSERT_EQ(run.result->status, download::ConversionResult::Status::Done) << run.result->message;
     EXPECT_TRUE(run.notes.empty()) << run.notes.front();
-    EXPECT_NE(convert::convertProcess->commandLine().find(row.filter), std::string::npos)
-        << convert::convertProcess->commandLine();
+    EXPECT_NE(run.commandLine.find(row.filter), std::string::npos) << run.commandLine;
     const Measured measured = measureAgain(run.result->files.at(0));
     EXPECT_NEAR(measured.integrated, convert::kTargetLoudness, 1.0);
     EXPECT_LE(measured.truePeak, convert::kTargetPeak + 0.5);

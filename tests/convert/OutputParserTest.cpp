@@ -88,7 +88,7 @@ TEST_P(ParseOutputTable, PostsTheExpectedRecords) {
   const ParseCase& c = GetParam();
   RecordCollector records;
   convert::ConvertProcess process;
-  process.notifyTarget = records.mailbox();
+  process.setNotifyTarget(records.mailbox());
   for (const std::string& chunk : c.chunks) process.parseOutput(chunk);
   testing_support::pumpEvents();
   EXPECT_EQ(process.duration(), c.duration);
@@ -110,7 +110,7 @@ TEST(ParseOutput, OutputOfAnyShapeIsParsedAndLaterLinesStillCount) {
   const std::string longLine(1 << 20, 'x');
   RecordCollector records;
   convert::ConvertProcess process;
-  process.notifyTarget = records.mailbox();
+  process.setNotifyTarget(records.mailbox());
   process.parseOutput(binary);
   process.parseOutput(longLine + "time=");
   process.parseOutput("Duration: 00:00:10.00\n" + binary + "\ntime=00:00:02.00 " + longLine + "\n");

@@ -1,5 +1,5 @@
-// Runs the conversion stage of a job to its end with the program's conversion object and the real ffmpeg, and
-// keeps what it told: the name, the notes, the chapters, the progress and the result.
+// Runs the conversion stage of a job to its end with a conversion object of its own and the real ffmpeg, and
+// keeps what it told: the name, the notes, the chapters, the progress, the result and the last command.
 #pragma once
 
 #include "convert/ConvertProcess.h"
@@ -18,22 +18,26 @@ struct StageRun {
   std::vector<std::string> notes;
   std::vector<std::string> chapters;  // "k/N title"
   std::vector<int> percents;
+  std::string commandLine;  // the converter's last one
 };
 
 inline StageRun runStage(const download::ConversionOrder& order, int limitMs = 60000) {
   StageRun run;
-  download::AudioConversion stage(*convert::convertProcess);
+  convert::ConvertProcess converter;
+  download::AudioConversion stage(converter);
   stage.setNotes({.naming = [&](const std::string& output) { run.named = output; },
                   .note = [&](const std::string& text) { run.notes.push_back(text); },
                   .chapter =
                       [&](int number, int count, const std::string& title) {
                         run.chapters.push_back(std::to_string(number) + "/" + std::to_string(count) + " " +
                                                title);
-                      }});
+                      },
+                  .converterStarted = {}});
   stage.start(
       order, [&](const download::ConversionFigures& figures) { run.percents.push_back(figures.percent); },
       [&](download::ConversionResult result) { run.result = std::move(result); });
   testing_support::waitFor([&] { return run.result.has_value(); }, limitMs);
+  run.commandLine = converter.commandLine();
   return run;
 }
 

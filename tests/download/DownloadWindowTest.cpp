@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/browser/ScriptedWebBrowser.h"
 #include "support/JobInputs.h"
+#include "support/Processes.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "tests/app/MainWindowControls.h"
@@ -33,11 +34,11 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 using testing_support::controlsOf;
 
 using app::DownloadWindow;
-using convert::convertProcess;
 using convert::ConvertProgress;
 using testing_support::ScriptedDialogs;
 using testing_support::TempDir;
@@ -79,16 +80,11 @@ class WindowWatch : public QObject {
 
 class DownloadWindowTest : public ::testing::Test {
  protected:
-  // Every test has the program's conversion object, as the main window would create it.
   void SetUp() override {
     platform::setSettingsFilePath(dir_.file("settings.ini"));
     std::filesystem::create_directories(out_);
-    convert::createConvertProcess();
   }
-  void TearDown() override {
-    convert::destroyConvertProcess();
-    platform::setSettingsFilePath("");
-  }
+  void TearDown() override { platform::setSettingsFilePath(""); }
 
   // A video with a tiny picture, so that even a long one is made in a moment.
   std::string makeVideo(int seconds) {
@@ -104,12 +100,20 @@ class DownloadWindowTest : public ::testing::Test {
   download::JobInput localRequest(const std::string& file) {
     return testing_support::jobInput(file, download::RequestMode::ConvertLocalFile, out_, ".mp3", kMp3Args);
   }
-  // Runs a download window modally with the conversion object of a main window; returns the modal result.
+  // Runs a download window modally (its job with a conversion object of its own); returns the modal result.
   static int runWindow(const download::JobInput& job) {
     DownloadWindow window(nullptr, job);
     return window.exec();
   }
   static bool processGone(pid_t pid) { return pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH); }
+  // The converters this test program runs (each job has its own, which goes with its window).
+  static std::vector<pid_t> childConverters() {
+    std::vector<pid_t> found;
+    for (const testing_support::ProcessStat& process : testing_support::allProcesses())
+      if (process.parent == ::getpid() && process.command == "ffmpeg" && process.state != 'Z')
+        found.push_back(process.pid);
+    return found;
+  }
 
   TempDir dir_;
   std::string out_ = dir_.file("out");
@@ -177,7 +181,7 @@ TEST_F(DownloadWindowTest, LocalFileConvertsEndToEndFromStart) {
   EXPECT_GE(watch.bar.size(), 2u) << "progress records before the end moved the bar";
   const QRegularExpression minutesSeconds("^\\d{2,}:\\d{2}$");
   EXPECT_TRUE(minutesSeconds.match(watch.elapsed.front()).hasMatch()) << watch.elapsed.front().toStdString();
-  EXPECT_EQ(convert::convertProcess->processId(), 0);
+  EXPECT_TRUE(childConverters().empty()) << "the window's converter went with it";
   EXPECT_TRUE(dialogs.shown().empty());
 }
 
@@ -244,13 +248,13 @@ TEST_F(DownloadWindowTest, StopDuringConversionKillsTheConverterAndEndsWithAbort
   WindowWatch watch;
   pid_t child = 0;
   watch.onShow = [&](DownloadWindow& w) {
-    child = convert::convertProcess->processId();
+    child = w.job().converter()->processId();
     QTimer::singleShot(500, &w, [&w] { w.convertStopButton->click(); });
   };
   EXPECT_EQ(runWindow(localRequest(video)), platform::ModalResult::Abort);
   EXPECT_GT(child, 0);
   EXPECT_TRUE(processGone(child));
-  EXPECT_EQ(convert::convertProcess->processId(), 0);
+  EXPECT_TRUE(childConverters().empty());
   const std::size_t barMoves = watch.bar.size();
   convert_test::RecordCollector().pump(300);  // nothing more arrives for the closed window
   EXPECT_EQ(watch.bar.size(), barMoves);
@@ -263,9 +267,9 @@ TEST_F(DownloadWindowTest, ARecordAtHundredClosesTheWindowAndTheConverterIsKille
   ScriptedDialogs dialogs;
   WindowWatch watch;
   pid_t child = 0;
-  watch.onShow = [&](DownloadWindow&) {
-    child = convertProcess->processId();
-    convertProcess->notifyTarget.post(
+  watch.onShow = [&](DownloadWindow& w) {
+    child = w.job().converter()->processId();
+    w.job().converter()->order().notifyTarget.post(
         ConvertProgress{.percent = 100, .elapsed = "00:01", .estimated = "00:01"});
   };
   EXPECT_EQ(runWindow(localRequest(video)), platform::ModalResult::Cancel);

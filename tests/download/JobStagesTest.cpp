@@ -5,6 +5,7 @@
 #include "ProxyEnvironment.h"
 #include "ScriptedPeer.h"
 
+#include "common/FrontEnd.h"
 #include "convert/ConvertProcess.h"
 #include "convert/ConvertTestSupport.h"
 #include "download/AudioConversion.h"
@@ -27,6 +28,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -258,11 +261,10 @@ TEST_F(StreamDownloadTest, StopKeepsThePartAndTellsNothing) {
   EXPECT_FALSE(fs::exists(video_));
 }
 
-// The conversion stage with the program's conversion object and the real ffmpeg.
+// The conversion stage with a conversion object of its own and the real ffmpeg.
 class AudioConversionTest : public testing::Test {
  protected:
-  void SetUp() override { convert::createConvertProcess(); }
-  void TearDown() override { convert::destroyConvertProcess(); }
+  convert::ConvertProcess converter_;
 
   std::optional<download::ConversionResult> run(download::AudioConversion& stage, const std::string& input,
                                                 std::vector<int>* percents = nullptr) {
@@ -287,7 +289,7 @@ TEST_F(AudioConversionTest, EndsDoneFailedOrKept) {
   convert_test::makeVideo(video, 2);
   using Status = download::ConversionResult::Status;
   {
-    download::AudioConversion stage(*convert::convertProcess);
+    download::AudioConversion stage(converter_);
     std::vector<int> percents;
     const auto result = run(stage, video, &percents);
     ASSERT_TRUE(result.has_value());
@@ -299,14 +301,14 @@ TEST_F(AudioConversionTest, EndsDoneFailedOrKept) {
   {
     ScriptedDialogs dialogs;
     dialogs.answer(platform::ModalResult::No);  // keep the existing audio file
-    download::AudioConversion stage(*convert::convertProcess);
+    download::AudioConversion stage(converter_);
     const auto result = run(stage, video);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->status, Status::Kept);
   }
   {
     fs::remove(audio_);
-    download::AudioConversion stage(*convert::convertProcess);
+    download::AudioConversion stage(converter_);
     const auto result = run(stage, dir_.write("broken.flv", "not a video"));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->status, Status::Failed);
@@ -318,15 +320,15 @@ TEST_F(AudioConversionTest, EndsDoneFailedOrKept) {
 TEST_F(AudioConversionTest, StopEndsTheConverterAndLaterRecordsAreDropped) {
   const std::string video = dir_.file("long.flv");
   convert_test::makeVideo(video, 300);
-  download::AudioConversion stage(*convert::convertProcess);
+  download::AudioConversion stage(converter_);
   bool told = false;
   stage.start({.input = video, .output = audio_, .arguments = kMp3Args, .tags = {}}, nullptr,
               [&](download::ConversionResult) { told = true; });
-  const pid_t child = convert::convertProcess->processId();
+  const pid_t child = converter_.processId();
   ASSERT_GT(child, 0);
-  const platform::MailboxRef<convert::ConvertProgress> records = convert::convertProcess->notifyTarget;
+  const platform::MailboxRef<convert::ConvertProgress> records = converter_.order().notifyTarget;
   stage.stop();
-  EXPECT_EQ(convert::convertProcess->processId(), 0);
+  EXPECT_EQ(converter_.processId(), 0);
   EXPECT_TRUE(::kill(child, 0) != 0 && errno == ESRCH);
   records.post(convert::ConvertProgress{.percent = 100});  // a record still on its way
   testing_support::waitFor([] { return false; }, 50);
@@ -335,21 +337,108 @@ TEST_F(AudioConversionTest, StopEndsTheConverterAndLaterRecordsAreDropped) {
   EXPECT_TRUE(fs::exists(video));
 }
 
+// The overwrite question is a box opened without waiting: start() returns with the box open and no converter;
+// the answer, whenever it comes, decides (yes: the converter starts; no: kept). Stop while the box is open
+// closes it, and nothing is told then or when a late answer would have come.
+TEST_F(AudioConversionTest, TheOverwriteQuestionIsAnsweredLaterAndStopWithdrawsIt) {
+  const std::string video = dir_.file("clip.flv");
+  convert_test::makeVideo(video, 2);
+  using Status = download::ConversionResult::Status;
+  const struct {
+    const char* name;
+    int answer;
+    bool stopWhileAsked;
+    std::optional<Status> status;
+  } rows[] = {
+      {"yes after a while", platform::ModalResult::Yes, false, Status::Done},
+      {"no after a while", platform::ModalResult::No, false, Status::Kept},
+      {"stopped while asked", platform::ModalResult::Yes, true, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::ofstream(audio_) << "old";
+    std::optional<download::ConversionResult> result;
+    bool converterStarted = false;
+    {
+      ScriptedDialogs dialogs;
+      dialogs.answerAfter(row.answer, 300);
+      download::AudioConversion stage(converter_);
+      stage.setNotes(
+          {.naming = {}, .note = {}, .chapter = {}, .converterStarted = [&] { converterStarted = true; }});
+      stage.start({.input = video, .output = audio_, .arguments = kMp3Args, .tags = {}}, nullptr,
+                  [&](download::ConversionResult r) { result = std::move(r); });
+      ASSERT_EQ(dialogs.shown().size(), 1u);
+      EXPECT_EQ(dialogs.shown()[0].caption, "Karvel Clipwave");
+      EXPECT_EQ(dialogs.shown()[0].text, audio_ + " has existed,overite it?");
+      EXPECT_EQ(dialogs.shown()[0].icon, platform::DialogIcon::Information);
+      EXPECT_EQ(dialogs.shown()[0].buttons, platform::DialogButtons::YesNo);
+      EXPECT_TRUE(stage.asking());
+      EXPECT_EQ(converter_.processId(), 0) << "nothing runs while the question waits";
+      testing_support::pumpEvents(100);
+      EXPECT_FALSE(result.has_value());
+      if (row.stopWhileAsked) {
+        stage.stop();
+        EXPECT_EQ(dialogs.openBoxes(), 0);
+        EXPECT_EQ(dialogs.withdrawnBoxes(), 1) << "the box closes with the stage";
+        testing_support::pumpEvents(500);  // past the moment the answer would have come
+      } else {
+        testing_support::waitFor([&] { return result.has_value(); }, 30000);
+        EXPECT_EQ(dialogs.withdrawnBoxes(), 0);
+      }
+    }
+    EXPECT_EQ(result.has_value(), row.status.has_value());
+    if (result && row.status) {
+      EXPECT_EQ(result->status, *row.status) << result->message;
+    }
+    EXPECT_EQ(converterStarted, row.status == Status::Done);
+    EXPECT_EQ(testing_support::readFile(audio_) == "old", row.status != Status::Done);
+    fs::remove(audio_);
+  }
+}
+
+// A late answer to an asked question never reaches a stage that has gone.
+TEST_F(AudioConversionTest, AnAnswerAfterTheStageHasGoneIsDropped) {
+  const std::string video = dir_.file("clip.flv");
+  convert_test::makeVideo(video, 1);
+  std::ofstream(audio_) << "old";
+  // A front end that keeps the answer and gives it after the stage has gone, as a careless one might.
+  class LateFrontEnd final : public common::FrontEnd {
+   public:
+    std::unique_ptr<common::PendingQuestion> confirmOverwrite(const std::string&,
+                                                              std::function<void(bool)> answer) override {
+      answer_ = std::move(answer);
+      return nullptr;
+    }
+    bool confirmCreateFolder(const std::string&) override { return false; }
+    void notice(const std::string&, const std::string&) override {}
+    void failure(const std::string&, const std::string&) override {}
+    std::function<void(bool)> answer_;
+  } late;
+  bool told = false;
+  {
+    download::AudioConversion stage(converter_, &late);
+    stage.start({.input = video, .output = audio_, .arguments = kMp3Args, .tags = {}}, nullptr,
+                [&](download::ConversionResult) { told = true; });
+    ASSERT_TRUE(late.answer_);
+  }
+  late.answer_(true);
+  testing_support::pumpEvents(100);
+  EXPECT_FALSE(told);
+  EXPECT_EQ(converter_.processId(), 0);
+  EXPECT_EQ(testing_support::readFile(audio_), "old");
+}
+
 // The job over its stages: the stages it went through, its one outcome, and Stop at every stage.
 class JobOutcomeTest : public testing::Test {
  protected:
-  void SetUp() override {
-    convert::createConvertProcess();
-    convert_test::makeVideo(served_, 2);
-  }
-  void TearDown() override { convert::destroyConvertProcess(); }
+  void SetUp() override { convert_test::makeVideo(served_, 2); }
 
   download::JobInput input(download::RequestMode mode, const std::string& source = kSitePage) const {
     return testing_support::jobInput(source, mode, out_.path(), ".mp3", kMp3Args);
   }
   download::JobParts parts(std::optional<LocatorResult> pageAnswer) {
     download::JobParts p;
-    p.converter = convert::convertProcess;
+    p.converter = [] { return std::make_unique<convert::ConvertProcess>(); };
     p.pageRules = scripted(std::move(pageAnswer), log_);
     p.resolver = nullptr;
     p.retryPauseMs = 10;
@@ -541,7 +630,7 @@ TEST_F(JobOutcomeTest, StopAtEveryStageEndsItWithWhatWasKept) {
           return true;
         },
         10000);
-    const pid_t converter = convert::convertProcess->processId();
+    const pid_t converter = job->converter()->processId();
     job->stop();
     EXPECT_TRUE(listener.outcomes.empty()) << "never told inside stop()";
     job->stop();  // a second stop changes nothing

@@ -32,7 +32,6 @@
 #include <sstream>
 
 using app::DownloadWindow;
-using convert::convertProcess;
 using testing_support::ScriptedDialogs;
 using testing_support::TempDir;
 
@@ -51,9 +50,7 @@ class VideoDownloadTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(out_);
     std::filesystem::create_directories(served_);
-    convert::createConvertProcess();
   }
-  void TearDown() override { convert::destroyConvertProcess(); }
 
   // A 3-second FLV video in the served folder; its bytes.
   std::string serveVideo(const std::string& name) {
@@ -119,7 +116,7 @@ TEST_F(VideoDownloadTest, DownloadsThenConvertsAndDeletesTheVideo) {
   EXPECT_FALSE(window.convertPanel->isHidden());
   EXPECT_EQ(text(window.convertNameLabel), "My clip.mp3");
   EXPECT_EQ(window.convertProgressBar->value(), 100);
-  EXPECT_EQ(convert::convertProcess->inputFile, target);
+  EXPECT_EQ(window.job().converter()->order().inputFile, target);
   EXPECT_FALSE(std::filesystem::exists(target)) << "the video is deleted once converted";
   EXPECT_EQ(convert_test::probeStream(out_ + "/My clip.mp3", "codec_name"), "mp3");
   EXPECT_EQ(convert_test::probeStream(out_ + "/My clip.mp3", "channels"), "2");
@@ -137,8 +134,8 @@ TEST_F(VideoDownloadTest, DownloadOnlyKeepsTheVideoAndCloses) {
   EXPECT_TRUE(dialogs.shown().empty());
   EXPECT_TRUE(readFile(out_ + "/clip.mp4") == video);
   EXPECT_FALSE(window.downloadPanel->isHidden());
-  EXPECT_EQ(convertProcess->processId(), 0);
-  EXPECT_FALSE(convertProcess->active);
+  EXPECT_EQ(window.job().converter()->processId(), 0);
+  EXPECT_FALSE(window.job().converter()->active());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out_), {}), 1) << "nothing else is written";
 }
 
@@ -211,7 +208,7 @@ TEST_F(VideoDownloadTest, StopOrCloseDuringASlowDownloadAbortsAndKeepsThePartRec
     EXPECT_EQ(static_cast<std::int64_t>(partial.size()), client(window).receivedCount());
     EXPECT_EQ(partial, std::string(partial.size(), 'v'));
     convert_test::RecordCollector().pump(300);  // the conversion queued after the download never starts
-    EXPECT_EQ(convert::convertProcess->processId(), 0);
+    EXPECT_EQ(window.job().converter()->processId(), 0);
     EXPECT_FALSE(std::filesystem::exists(out_ + "/slow.mp3"));
   }
 }
@@ -276,8 +273,8 @@ TEST_F(VideoDownloadTest, FailedDownloadsAreReportedAndNotConverted) {
     EXPECT_EQ(dialogs.shown()[0].icon, platform::DialogIcon::Error);
     EXPECT_EQ(dialogs.shown()[0].text, "Unable to download " + named + ": " + c.cause);
     EXPECT_FALSE(window.downloadPanel->isHidden());
-    EXPECT_EQ(convertProcess->processId(), 0);
-    EXPECT_FALSE(convertProcess->active);
+    EXPECT_EQ(window.job().converter()->processId(), 0);
+    EXPECT_FALSE(window.job().converter()->active());
     if (c.partKept) {
       EXPECT_EQ(readFile(out_ + "/video.flv.part"), std::string(5000, 'v'));
       EXPECT_TRUE(std::filesystem::exists(out_ + "/video.flv.part.info"));
@@ -318,7 +315,7 @@ TEST_F(VideoDownloadTest, AFileThatCannotBeWrittenIsReported) {
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_NE(dialogs.shown()[0].text.find("No such file or directory"), std::string::npos)
         << dialogs.shown()[0].text;
-    EXPECT_EQ(convert::convertProcess->processId(), 0);
+    EXPECT_EQ(window.job().converter()->processId(), 0);
   }
   {
     // The disk fills up half way: a file size limit below the video's size.
@@ -338,7 +335,7 @@ TEST_F(VideoDownloadTest, AFileThatCannotBeWrittenIsReported) {
     EXPECT_EQ(result, platform::ModalResult::Cancel);
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_NE(dialogs.shown()[0].text.find("File too large"), std::string::npos) << dialogs.shown()[0].text;
-    EXPECT_EQ(convert::convertProcess->processId(), 0);
+    EXPECT_EQ(window.job().converter()->processId(), 0);
     EXPECT_FALSE(std::filesystem::exists(out_ + "/clip.flv"));
   }
 }

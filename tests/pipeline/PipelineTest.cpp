@@ -156,10 +156,14 @@ class PipelineListener final : public testing_support::RecordingListener {
   // Notes the converter running while the video downloads (called at the download's figures, and every few
   // milliseconds by the test).
   void sample() {
-    if (const pid_t pid = convert::convertProcess->processId()) converters.insert(pid);
+    if (const pid_t pid = converterPid()) converters.insert(pid);
     if (duringDownload) duringDownload();
   }
+  // The job's converter now; 0 when none runs.
+  pid_t converterPid() const { return job != nullptr ? job->converter()->processId() : 0; }
 
+  const download::Job* job = nullptr;    // the job told about, while it lives
+  pid_t converterAtEnd = 0;              // the job's converter when its outcome came
   std::function<void()> duringDownload;  // called at each sample
   std::set<pid_t> converters;
 };
@@ -209,11 +213,7 @@ class PipelineJobTest : public testing::Test {
     delete sharedDir;
     sharedDir = nullptr;
   }
-  void SetUp() override {
-    convert::createConvertProcess();
-    fs::create_directories(out_.path());
-  }
-  void TearDown() override { convert::destroyConvertProcess(); }
+  void SetUp() override { fs::create_directories(out_.path()); }
 
   static std::string file(const std::string& name) { return sharedDir->file(name); }
   static void makeClip(const std::string& name, int seconds, int tone, const char* quality,
@@ -247,6 +247,7 @@ class PipelineJobTest : public testing::Test {
         testing_support::jobInput("https://videos.example/clip/1", download::RequestMode::DownloadConvert,
                                   out_.path(), ".mp3", kMp3Args),
         parts, listener);
+    listener.job = &job;
     job.start();
     const bool ended = testing_support::waitFor(
         [&] {
@@ -260,6 +261,8 @@ class PipelineJobTest : public testing::Test {
       job.stop();
       testing_support::waitFor([&] { return !listener.outcomes.empty(); }, 5000);
     }
+    listener.converterAtEnd = listener.converterPid();
+    listener.job = nullptr;
     return listener.outcomes.empty() ? JobOutcome{} : listener.outcomes.front();
   }
 
@@ -360,13 +363,13 @@ TEST_F(PipelineJobTest, TheOverwriteQuestionComesBeforeTheFirstByteIsFed) {
     testing_support::ScriptedDialogs dialogs;
     dialogs.answer(replace ? platform::ModalResult::Yes : platform::ModalResult::No);
     bool askedFirst = false;
+    PipelineListener listener;
     dialogs.onShow([&](const testing_support::ShownDialog&) {
-      askedFirst = convert::convertProcess->processId() == 0 && fs::exists(out_.file("clip.flv.part"));
+      askedFirst = listener.converterPid() == 0 && fs::exists(out_.file("clip.flv.part"));
     });
     ScriptedPeer peer;
     peer.readUntil("\r\n\r\n").send(okHeader(video.size()) + video.substr(0, video.size() / 2)).delay(500);
     peer.send(video.substr(video.size() / 2)).halfClose();
-    PipelineListener listener;
     const JobOutcome outcome = runJob(peer, listener);
     EXPECT_EQ(dialogs.shown().size(), 1u);
     EXPECT_TRUE(askedFirst) << "asked while downloading, with no converter yet";
@@ -375,6 +378,50 @@ TEST_F(PipelineJobTest, TheOverwriteQuestionComesBeforeTheFirstByteIsFed) {
       ASSERT_EQ(outcome.status, JobOutcome::Status::Done) << outcome.message;
       EXPECT_EQ(listener.converters.size(), 1u);
       EXPECT_EQ(convert_test::audioPackets(audio()), referencePackets(kClip));
+    } else {
+      EXPECT_EQ(outcome.cause, JobOutcome::Cause::OutputKept);
+      EXPECT_TRUE(listener.converters.empty());
+      EXPECT_EQ(testing_support::readFile(audio()), "old");
+    }
+    fs::remove(audio());
+  }
+}
+
+// The part emptied while the overwrite question waits (the rest asked for came as another whole video): the
+// question stays open, not asked again, and its answer decides for the new video. Yes: one converter reads it
+// from its first byte; no: the older audio file is kept, and the video goes as when kept.
+TEST_F(PipelineJobTest, APartEmptiedWhileTheQuestionWaitsIsConvertedFromItsFirstByte) {
+  const std::string first = testing_support::readFile(file(kClip));
+  const std::string second = testing_support::readFile(file(kOther));
+  const std::size_t cut = first.size() * 4 / 10;
+  for (const bool replace : {true, false}) {
+    SCOPED_TRACE(replace ? "replaced" : "kept");
+    std::ofstream(audio()) << "old";
+    testing_support::ScriptedDialogs dialogs;
+    // Answered well after the cut (700 ms) and the new whole video.
+    dialogs.answerAfter(replace ? platform::ModalResult::Yes : platform::ModalResult::No, 2500);
+    ScriptedPeer peer;
+    peer.readUntil("\r\n\r\n").send(okHeader(first.size()) + first.substr(0, cut)).delay(700).halfClose();
+    peer.nextConnection().readUntil("\r\n\r\n").send(okHeader(second.size(), "\"two\"") + second).halfClose();
+    PipelineListener listener;
+    bool emptiedWhileAsked = false;
+    listener.duringDownload = [&] {
+      // The request of the second connection, answered with the whole other video, came while asked.
+      if (dialogs.openBoxes() == 1 && peer.received(1).find("\r\n\r\n") != std::string::npos)
+        emptiedWhileAsked = true;
+    };
+    // The video may be whole before the answer: the converters are counted to the end.
+    const JobOutcome outcome = runJob(peer, listener, "clip.flv", [&](download::Job&) {
+      if (const pid_t pid = listener.converterPid()) listener.converters.insert(pid);
+    });
+    EXPECT_TRUE(emptiedWhileAsked) << "the part started over while the question waited";
+    EXPECT_EQ(dialogs.shown().size(), 1u) << "asked once";
+    EXPECT_EQ(dialogs.withdrawnBoxes(), 0);
+    EXPECT_EQ(folder(), std::set<std::string>{"clip.mp3"});
+    if (replace) {
+      ASSERT_EQ(outcome.status, JobOutcome::Status::Done) << outcome.message;
+      EXPECT_EQ(listener.converters.size(), 1u);
+      EXPECT_EQ(convert_test::audioPackets(audio()), referencePackets(kOther));
     } else {
       EXPECT_EQ(outcome.cause, JobOutcome::Cause::OutputKept);
       EXPECT_TRUE(listener.converters.empty());
@@ -412,6 +459,7 @@ TEST_F(PipelineJobTest, TheCoverFetchedAlongsideReachesTheTags) {
         testing_support::jobInput("https://videos.example/clip/1", download::RequestMode::DownloadConvert,
                                   out_.path(), ".mp3", kMp3Args),
         testing_support::knownStreamParts(stream), listener);
+    listener.job = &job;
     job.start();
     ASSERT_TRUE(testing_support::waitFor(
         [&] {
@@ -448,7 +496,7 @@ TEST_F(PipelineJobTest, StopEndsBothAtEachPhase) {
     pid_t converter = 0;
     // A converter held still has more to convert once the download ends.
     listener.duringDownload = [&] {
-      if (converter == 0 && (converter = convert::convertProcess->processId()) != 0 && downloadEnded)
+      if (converter == 0 && (converter = listener.converterPid()) != 0 && downloadEnded)
         ::kill(converter, SIGSTOP);
     };
     const JobOutcome outcome = runJob(peer, listener, "clip.flv", [&](download::Job& job) {
@@ -457,7 +505,7 @@ TEST_F(PipelineJobTest, StopEndsBothAtEachPhase) {
     ASSERT_EQ(outcome.status, JobOutcome::Status::Stopped) << outcome.message;
     ASSERT_NE(converter, 0);
     EXPECT_TRUE(processGone(converter));
-    EXPECT_EQ(convert::convertProcess->processId(), 0);
+    EXPECT_EQ(listener.converterAtEnd, 0);
     if (downloadEnded) {
       EXPECT_EQ(outcome.files, std::vector<std::string>{out_.file("clip.flv")});
       EXPECT_EQ(fs::file_size(out_.file("clip.flv")), video.size());
@@ -484,8 +532,7 @@ TEST_F(PipelineJobTest, AFailureOnEitherSideIsToldAsBefore) {
     PipelineListener listener;
     pid_t converter = 0;
     listener.duringDownload = [&] {
-      if (converter == 0 && (converter = convert::convertProcess->processId()) != 0)
-        ::kill(converter, SIGKILL);
+      if (converter == 0 && (converter = listener.converterPid()) != 0) ::kill(converter, SIGKILL);
     };
     const JobOutcome outcome = runJob(peer, listener);
     ASSERT_EQ(outcome.status, JobOutcome::Status::Failed);
@@ -538,8 +585,7 @@ TEST_F(PipelineJobTest, MemoryStaysFlatWhicheverSideIsFaster) {
     pid_t held = 0;
     bool released = false;
     listener.duringDownload = [&] {
-      if (serverFaster && held == 0 && (held = convert::convertProcess->processId()) != 0)
-        ::kill(held, SIGSTOP);
+      if (serverFaster && held == 0 && (held = listener.converterPid()) != 0) ::kill(held, SIGSTOP);
     };
     {
       std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts from here

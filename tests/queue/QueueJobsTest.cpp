@@ -57,7 +57,6 @@ TEST_F(QueueJobsTest, TwoLocalVideosConvertAtOnceEachWithItsOwnConverter) {
   const std::string first = dir_.file("first.flv"), second = dir_.file("second.flv");
   convert_test::makeVideo(first, 120);
   convert_test::makeVideo(second, 120);
-  ASSERT_EQ(convert::convertProcess, nullptr) << "the window's conversion object is not needed";
   queue::StandardQueueJobs jobs;
   queue::Queue queue(jobs, store_);
   queue.setParallel(2);

@@ -56,10 +56,8 @@ class ResolverJobTest : public ::testing::Test {
     ::unsetenv("CLIPWAVE_RESOLVER_TIMEOUT");
     std::filesystem::create_directories(out_);
     std::filesystem::create_directories(bin_);
-    convert::createConvertProcess();
   }
   void TearDown() override {
-    convert::destroyConvertProcess();
     for (const auto& [name, value] : saved_) {
       if (value.empty()) {
         ::unsetenv(name.c_str());

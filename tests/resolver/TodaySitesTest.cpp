@@ -106,10 +106,8 @@ class TodaySitesTest : public ::testing::Test {
     ::setenv("FAKE_YTDLP_LOG", log_.c_str(), 1);
     ::setenv("FAKE_YTDLP_SITES", sim->sitesFile().c_str(), 1);
     download::forgetResolverSetup();
-    convert::createConvertProcess();
   }
   void TearDown() override {
-    convert::destroyConvertProcess();
     for (const auto& [name, value] : saved_) {
       if (value) {
         ::setenv(name.c_str(), value->c_str(), 1);

@@ -2,7 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+#include <QTimer>
+
 namespace testing_support {
+
+// A box opened without waiting: its answer comes from a timer that goes with it.
+class ScriptedBox final : public platform::OpenBox {
+ public:
+  explicit ScriptedBox(ScriptedDialogs& dialogs) : dialogs_(dialogs) { ++dialogs_.open_; }
+  ~ScriptedBox() override {
+    if (open_) {
+      --dialogs_.open_;
+      ++dialogs_.withdrawn_;
+    }
+  }
+  void answered() {
+    open_ = false;
+    --dialogs_.open_;
+  }
+  QObject context;
+
+ private:
+  ScriptedDialogs& dialogs_;
+  bool open_ = true;
+};
 
 ScriptedDialogs::ScriptedDialogs() {
   platform::setDialogs(this);
@@ -28,6 +52,23 @@ DialogAnswer ScriptedDialogs::next(const ShownDialog& shown) {
 int ScriptedDialogs::messageBox(const std::string& caption, const std::string& text,
                                 platform::DialogIcon icon, platform::DialogButtons buttons) {
   return next({ShownDialog::MessageBox, caption, text, icon, buttons}).result;
+}
+
+std::unique_ptr<platform::OpenBox> ScriptedDialogs::openMessageBox(const std::string& caption,
+                                                                   const std::string& text,
+                                                                   platform::DialogIcon icon,
+                                                                   platform::DialogButtons buttons,
+                                                                   std::function<void(int result)> answered) {
+  const DialogAnswer scripted = next({ShownDialog::MessageBox, caption, text, icon, buttons});
+  auto box = std::make_unique<ScriptedBox>(*this);
+  ScriptedBox* shown = box.get();
+  QTimer::singleShot(scripted.delayMs, &box->context,
+                     [shown, result = scripted.result, answered = std::move(answered)] {
+                       const std::function<void(int)> answer = answered;  // the box may go inside the call
+                       shown->answered();
+                       answer(result);
+                     });
+  return box;
 }
 
 bool ScriptedDialogs::selectFolder(const std::string& title, std::string& folder) {

@@ -80,11 +80,7 @@ TEST(CoverFetch, FetchesAPictureAndGivesUpOnFailuresAndLargeOnes) {
 
 class CoverPictureTest : public testing::Test {
  protected:
-  void SetUp() override {
-    convert::createConvertProcess();
-    convert_test::makeVideo(video_, 1);
-  }
-  void TearDown() override { convert::destroyConvertProcess(); }
+  void SetUp() override { convert_test::makeVideo(video_, 1); }
 
   // Converts the video with `picture` as the page's picture; the cover's size ("WxH", empty for none).
   std::string coverOf(const std::string& picture, std::vector<std::string>* notes = nullptr) {

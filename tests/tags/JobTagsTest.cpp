@@ -28,7 +28,6 @@ std::string httpReply(const std::string& status, const std::string& type, const 
 }
 
 TEST(JobTags, TheSongsTagsAndThePagesPictureReachTheAudioFile) {
-  convert::createConvertProcess();
   TempDir dir;
   convert_test::makeVideo(dir.file("source.flv"), 1);
   const std::string video = testing_support::readFile(dir.file("source.flv"));
@@ -91,7 +90,6 @@ TEST(JobTags, TheSongsTagsAndThePagesPictureReachTheAudioFile) {
       EXPECT_EQ(read.pictureMime, "image/jpeg");
     }
   }
-  convert::destroyConvertProcess();
 }
 
 }  // namespace
@@ -99,7 +97,6 @@ TEST(JobTags, TheSongsTagsAndThePagesPictureReachTheAudioFile) {
 // The original audio of an audio-only stream saved under the audio file's own name: the file made is never
 // deleted as the downloaded video.
 TEST(JobTags, TheOriginalAudioNamedLikeItsVideoIsKept) {
-  convert::createConvertProcess();
   TempDir dir;
   convert_test::makeMedia({"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac"}, dir.file("source.m4a"));
   ScriptedPeer streams;
@@ -124,5 +121,4 @@ TEST(JobTags, TheOriginalAudioNamedLikeItsVideoIsKept) {
   EXPECT_EQ(listener.outcome().files, std::vector<std::string>{out + "/Song.m4a"});
   EXPECT_EQ(convert_test::probeStream(out + "/Song.m4a", "codec_name"), "aac");
   EXPECT_EQ(tags::readTags(out + "/Song.m4a").tags.title, "Song");
-  convert::destroyConvertProcess();
 }
