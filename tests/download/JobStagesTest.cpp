@@ -405,23 +405,23 @@ TEST_F(AudioConversionTest, AnAnswerAfterTheStageHasGoneIsDropped) {
   class LateFrontEnd final : public common::FrontEnd {
    public:
     std::unique_ptr<common::PendingQuestion> confirmOverwrite(const std::string&,
-                                                              std::function<void(bool)> answer) override {
-      answer_ = std::move(answer);
+                                                              std::function<void(bool)> given) override {
+      answer = std::move(given);
       return nullptr;
     }
     bool confirmCreateFolder(const std::string&) override { return false; }
     void notice(const std::string&, const std::string&) override {}
     void failure(const std::string&, const std::string&) override {}
-    std::function<void(bool)> answer_;
+    std::function<void(bool)> answer;
   } late;
   bool told = false;
   {
     download::AudioConversion stage(converter_, &late);
     stage.start({.input = video, .output = audio_, .arguments = kMp3Args, .tags = {}}, nullptr,
                 [&](download::ConversionResult) { told = true; });
-    ASSERT_TRUE(late.answer_);
+    ASSERT_TRUE(late.answer);
   }
-  late.answer_(true);
+  late.answer(true);
   testing_support::pumpEvents(100);
   EXPECT_FALSE(told);
   EXPECT_EQ(converter_.processId(), 0);
