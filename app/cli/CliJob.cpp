@@ -53,6 +53,7 @@ CliJob::CliJob(const CliOptions& options, std::vector<CliItem> items, bool listF
 }
 
 CliJob::~CliJob() {
+  listQuestion_.reset();
   probe_.stop();
   job_.reset();
   common::setFrontEnd(nullptr);
@@ -78,6 +79,11 @@ void CliJob::stop() {
   if (probe_.running()) {
     probe_.stop();
     scheduleNext();  // sees the signal and ends
+  }
+  if (listQuestion_) {
+    listQuestion_.reset();  // withdrawn: its answer never comes
+    listItem_.reset();
+    scheduleNext();
   }
 }
 
@@ -127,25 +133,47 @@ void CliJob::onProbed(CliItem item, const download::PlaylistAnswer& answer) {
         resources::translate(
             "CliJob", "Whether the page holds a list is not known (%1); its video alone is converted."),
         {answer.message}));
-  if (answer.status != download::PlaylistAnswer::Status::Playlist || !takeWholeList(item, answer))
+  if (answer.status != download::PlaylistAnswer::Status::Playlist) {
     items_.push_front(std::move(item));
+  } else if (options_.playlist == PlaylistChoice::Ask && terminal_.canAsk()) {
+    askAboutList(std::move(item), answer);
+    return;
+  } else {
+    takeList(std::move(item), answer, options_.playlist == PlaylistChoice::All);
+  }
   nextItem();
 }
 
-// The list's videos take the page's place, in order, as tracks of an album named after the list; false
-// when only the page's video is wanted.
-bool CliJob::takeWholeList(const CliItem& item, const download::PlaylistAnswer& answer) {
+// The question waits on the terminal without holding the event loop; its answer comes back through the
+// loop, where the question can go.
+void CliJob::askAboutList(CliItem item, const download::PlaylistAnswer& answer) {
+  listItem_ = std::move(item);
+  listAnswer_ = answer;
+  listQuestion_ = terminal_.askLater(
+      common::fillIn(resources::translate("CliJob", "This page holds a list of %1. Convert all of them?"),
+                     {videosText(answer.entries.size())}),
+      [this](bool all) { QTimer::singleShot(0, &context_, [this, all] { onListAnswered(all); }); });
+}
+
+void CliJob::onListAnswered(bool all) {
+  listQuestion_.reset();
+  if (!listItem_) return;  // stopped meanwhile
+  CliItem item = std::move(*listItem_);
+  listItem_.reset();
+  takeList(std::move(item), listAnswer_, all);
+  nextItem();
+}
+
+// With `all`, the list's videos take the page's place, in order, as tracks of an album named after the
+// list; without, the page's video alone is converted.
+void CliJob::takeList(CliItem item, const download::PlaylistAnswer& answer, bool all) {
   const std::size_t count = answer.entries.size();
-  bool all = options_.playlist == PlaylistChoice::All;
-  if (options_.playlist == PlaylistChoice::Ask && terminal_.canAsk())
-    all = terminal_.ask(
-        common::fillIn(resources::translate("CliJob", "This page holds a list of %1. Convert all of them?"),
-                       {videosText(count)}));
   if (!all) {
     terminal_.line(common::fillIn(
         resources::translate("CliJob", "The page holds a list of %1; its video alone is converted."),
         {videosText(count)}));
-    return false;
+    items_.push_front(std::move(item));
+    return;
   }
   std::string told = answer.title.empty()
                          ? common::fillIn(resources::translate("CliJob", "The list: %1"), {videosText(count)})
@@ -159,7 +187,6 @@ bool CliJob::takeWholeList(const CliItem& item, const download::PlaylistAnswer& 
     items_.push_front({.text = answer.entries[k].url,
                        .list = app::ListPlace::of(k, count, answer.title),
                        .listChecked = true});
-  return true;
 }
 
 CliJob::Begun CliJob::startItem(const CliItem& cliItem) {

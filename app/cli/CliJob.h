@@ -61,7 +61,9 @@ class CliJob {
   bool needsProbe(const CliItem& item) const;
   void probe(CliItem item);
   void onProbed(CliItem item, const download::PlaylistAnswer& answer);
-  bool takeWholeList(const CliItem& item, const download::PlaylistAnswer& answer);
+  void askAboutList(CliItem item, const download::PlaylistAnswer& answer);
+  void onListAnswered(bool all);
+  void takeList(CliItem item, const download::PlaylistAnswer& answer, bool all);
   Begun startItem(const CliItem& item);
   void onItemEnded(bool ok);
   void end();
@@ -79,6 +81,10 @@ class CliJob {
   std::string archiveFormat_;
   std::function<void(int)> ended_;
   download::PlaylistProbe probe_;
+  // The list question while it waits on the terminal, with the page and the list it is about.
+  std::unique_ptr<common::PendingQuestion> listQuestion_;
+  std::optional<CliItem> listItem_;
+  download::PlaylistAnswer listAnswer_;
   std::unique_ptr<ProgressView> view_;
   std::unique_ptr<download::Job> job_;
   QObject context_;  // the next step, queued for the event loop, goes away with the job

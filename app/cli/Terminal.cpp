@@ -142,23 +142,6 @@ void Terminal::endInPlace() {
   write("\n");
 }
 
-bool Terminal::ask(const std::string& question) {
-  endInPlace();
-  write(question + " [y/N] ");
-  std::string answer;
-  for (;;) {
-    char c;
-    const ssize_t n = answerFd_ >= 0 ? ::read(answerFd_, &c, 1) : 0;
-    if (n <= 0) {  // the end of input, or a signal (Ctrl-C): no
-      write("\n");
-      return false;
-    }
-    if (c == '\n') break;
-    if (answer.size() < 64) answer.push_back(c);
-  }
-  return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
-}
-
 std::unique_ptr<common::PendingQuestion> Terminal::askLater(const std::string& question,
                                                             std::function<void(bool yes)> answered) {
   endInPlace();

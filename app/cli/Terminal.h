@@ -36,15 +36,11 @@ class Terminal {
   void drawInPlace(const std::string& text);
   // Ends the line drawn in place, which stays as it was last drawn.
   void endInPlace();
-  // Asks `question` on the terminal: true for an answer starting with y or Y; false for anything else,
-  // the end of input, or a stop signal while waiting. Waits in read(): only for a question asked before any
-  // work starts.
-  bool ask(const std::string& question);
   // Asks `question` on the terminal without waiting: the answer is read when the terminal has it (a notifier
-  // on its descriptor), and `answered` gets it from the event loop, by the same rule as ask() (the end of
-  // input is no). Destroying the returned question stops waiting, ends the question's line and gives no
-  // answer (a stop signal ends the job that asked). While a question waits, nothing is drawn in place, and a
-  // line or message written meanwhile is followed by the question again.
+  // on its descriptor), and `answered` gets it from the event loop: true for an answer starting with y or
+  // Y, false for anything else and for the end of input. Destroying the returned question stops waiting, ends
+  // the question's line and gives no answer (a stop signal ends the job that asked). While a question waits,
+  // nothing is drawn in place, and a line or message written meanwhile is followed by the question again.
   std::unique_ptr<common::PendingQuestion> askLater(const std::string& question,
                                                     std::function<void(bool yes)> answered);
 

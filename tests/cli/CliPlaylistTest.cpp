@@ -3,6 +3,8 @@
 // terminal and the default without one.
 #include "CliListFixture.h"
 
+#include <csignal>
+
 namespace cli_test {
 namespace {
 
@@ -57,6 +59,17 @@ TEST_F(CliListTest, PlaylistChoices) {
     run.type("n\n");
     ASSERT_EQ(run.wait(kJobMs), 0) << run.err();
     EXPECT_EQ(filesEndingIn(out_, ".mp3").size(), 1u);
+  }
+  {
+    // Ctrl-C while the question waits (read through the event loop, not a blocking read): the program
+    // ends at once with 130 and converts nothing.
+    fs::remove_all(out_);
+    CliProcess run(cli({"-o", out_, "-f", "mp3-128", video}, true));
+    ASSERT_TRUE(run.waitForOutput("This page holds a list of 4 videos. Convert all of them? [y/N] ", kJobMs))
+        << run.err();
+    run.signal(SIGINT);
+    EXPECT_EQ(run.wait(kJobMs), 130) << run.err();
+    EXPECT_TRUE(!fs::exists(out_) || filesEndingIn(out_, ".mp3").empty());
   }
 }
 
